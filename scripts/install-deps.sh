@@ -3,9 +3,9 @@
 # need. Uses sudo when not run as root; does nothing when all are present.
 set -eu
 
-packages="cmake g++ make pkg-config libgtk-3-dev"
+packages="cmake g++ make pkg-config libgtk-3-dev libgtest-dev"
 if [ "${1:-}" = "test" ]; then
-  packages="$packages libgtest-dev xvfb xauth dbus x11-utils xdotool imagemagick netpbm"
+  packages="$packages xvfb xauth dbus x11-utils xdotool imagemagick netpbm"
 fi
 
 missing=""
