@@ -1,0 +1,24 @@
+#include "frontend/logfile.h"
+
+#include <cstdarg>
+
+FILE *logFile = nullptr;
+
+void logOpen() {
+  logFile = std::fopen("logfile.txt", "wt");
+  if (logFile == nullptr) std::printf("logfile.txt nao pode ser aberto\n");
+}
+
+void logWrite(const char *format, ...) {
+  if (logFile == nullptr) return;
+  va_list values;
+  va_start(values, format);
+  std::vfprintf(logFile, format, values);
+  va_end(values);
+}
+
+void logClose() {
+  if (logFile == nullptr) return;
+  std::fclose(logFile);
+  logFile = nullptr;
+}
