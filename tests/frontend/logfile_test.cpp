@@ -1,0 +1,62 @@
+// A log file that cannot be opened: Lumivex says so and runs without a log.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "frontend/logfile.h"
+#include "lumivex_fixture.h"
+
+enum class Obstacle { FolderInTheWay, ReadOnlyFolder };
+
+class UnopenableLogTest : public LumivexTest, public ::testing::WithParamInterface<Obstacle> {
+ protected:
+  bool startsAtOnce() const override { return false; }
+};
+
+TEST_P(UnopenableLogTest, RunsWithoutALog) {
+  const std::string picture = path("picture.ppm");
+  writePattern(picture, {300, 250, 6});
+  std::string output;
+  if (GetParam() == Obstacle::FolderInTheWay) {
+    ASSERT_EQ(mkdir(path("logfile.txt").c_str(), 0755), 0);
+    testing::internal::CaptureStdout();
+    start();
+  } else {
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    // Root writes into any folder: open the log as an ordinary user would.
+    const bool root = geteuid() == 0;
+    testing::internal::CaptureStdout();
+    if (root) {
+      ASSERT_EQ(seteuid(65534), 0);
+    }
+    start();
+    if (root) {
+      ASSERT_EQ(seteuid(0), 0);
+    }
+  }
+  std::fflush(stdout);
+  output = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(output, "logfile.txt nao pode ser aberto\n");
+  EXPECT_EQ(logFile, nullptr);
+
+  EXPECT_EQ(load(0, picture.c_str()), IUP_DEFAULT);
+  EXPECT_STREQ(IupGetAttribute(left->canvas, "RASTERSIZE"), "300x250");
+  expectShows(left->canvas, {300, 250, 6});
+  EXPECT_TRUE(iupTestRunMainLoop([] { iupTestPress("Exit"); }));
+  EXPECT_EQ(left->image, nullptr);
+  struct stat info {};
+  if (GetParam() == Obstacle::ReadOnlyFolder) {
+    EXPECT_NE(stat(path("logfile.txt").c_str(), &info), 0) << "no log was made";
+  } else {
+    ASSERT_EQ(stat(path("logfile.txt").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Obstacles, UnopenableLogTest,
+                         ::testing::Values(Obstacle::FolderInTheWay, Obstacle::ReadOnlyFolder),
+                         [](const auto &info) {
+                           return info.param == Obstacle::FolderInTheWay ? "FolderInTheWay"
+                                                                          : "ReadOnlyFolder";
+                         });
