@@ -9,6 +9,11 @@
 
 enum class Obstacle { FolderInTheWay, ReadOnlyFolder };
 
+static const char *obstacleName(Obstacle obstacle) {
+  return obstacle == Obstacle::FolderInTheWay ? "FolderInTheWay" : "ReadOnlyFolder";
+}
+void PrintTo(Obstacle obstacle, std::ostream *out) { *out << obstacleName(obstacle); }
+
 class UnopenableLogTest : public LumivexTest, public ::testing::WithParamInterface<Obstacle> {
  protected:
   bool startsAtOnce() const override { return false; }
@@ -56,7 +61,4 @@ TEST_P(UnopenableLogTest, RunsWithoutALog) {
 
 INSTANTIATE_TEST_SUITE_P(Obstacles, UnopenableLogTest,
                          ::testing::Values(Obstacle::FolderInTheWay, Obstacle::ReadOnlyFolder),
-                         [](const auto &info) {
-                           return info.param == Obstacle::FolderInTheWay ? "FolderInTheWay"
-                                                                          : "ReadOnlyFolder";
-                         });
+                         [](const auto &info) { return obstacleName(info.param); });

@@ -1,0 +1,330 @@
+#!/usr/bin/python3
+"""Drives the built Lumivex from outside, as a user would, in the X session
+of x-session.sh --a11y: finds buttons and canvases through AT-SPI, clicks
+with xdotool, types paths into the file chooser, reads the screen with
+ImageMagick's import and checks logfile.txt after the program has ended.
+
+  drive_lumivex.py LUMIVEX exit  [--left PPM] [--right PPM] [--made WxH] [--screenshot PNG]
+  drive_lumivex.py LUMIVEX frame
+
+exit:  loads a picture into each view, checks both canvases pixel for pixel
+       and the window's place, presses Exit; status 0 and a log of two loads.
+frame: cancels a file dialog, loads one picture, closes the window through
+       its frame; status 0 and a log of that one load.
+Without --left/--right, pictures of --made size (600x300) are made in the
+working folder; each must be at least as large as what else shares its
+row and column, or the canvas stretches it and the pixel check fails.
+"""
+import argparse
+import ctypes
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+TIMEOUT = 20.0
+
+
+def fail(message):
+    print("FAIL: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def wait_for(what, probe, timeout=TIMEOUT):
+    end = time.time() + timeout
+    while time.time() < end:
+        value = probe()
+        if value:
+            return value
+        time.sleep(0.1)
+    fail("timed out waiting for " + what)
+
+
+def write_picture(path, width, height, seed):
+    """A raw P6 file; returns its pixel bytes, top row first as on screen."""
+    rows = bytearray()
+    for row in range(height):
+        y = height - 1 - row
+        for x in range(width):
+            rows += bytes(((x * 7 + seed) & 255, (y * 3 + seed * 5) & 255, ((x ^ y) + seed) & 255))
+    with open(path, "wb") as out:
+        out.write(b"P6\n%d %d\n255\n" % (width, height))
+        out.write(rows)
+    return bytes(rows)
+
+
+def read_picture(path):
+    """Width, height and pixel bytes of a plain P6 file with a bare header."""
+    with open(path, "rb") as f:
+        data = f.read()
+    fields, at = [], 3
+    while len(fields) < 3:
+        end = at
+        while data[end] not in b" \t\r\n":
+            end += 1
+        if end > at:
+            fields.append(int(data[at:end]))
+        at = end + 1
+    width, height = fields[0], fields[1]
+    return width, height, data[at:at + width * height * 3]
+
+
+# --- AT-SPI ---------------------------------------------------------------
+
+def lumivex_app(pid):
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        try:
+            if app is not None and app.get_process_id() == pid:
+                return app
+        except Exception:  # an application that went away meanwhile
+            continue
+    return None
+
+
+def walk(node):
+    yield node
+    for i in range(node.get_child_count()):
+        child = node.get_child_at_index(i)
+        if child is not None:
+            yield from walk(child)
+
+
+def showing(node, role):
+    return [n for n in walk(node)
+            if n.get_role() == role and n.get_state_set().contains(Atspi.StateType.SHOWING)]
+
+
+def extents(node):
+    box = node.get_extents(Atspi.CoordType.SCREEN)
+    return box.x, box.y, box.width, box.height
+
+
+def buttons(app, title):
+    """The shown buttons of that title, left to right."""
+    found = [b for b in showing(app, Atspi.Role.PUSH_BUTTON) if b.get_name() == title]
+    return sorted(found, key=lambda b: extents(b)[0])
+
+
+def canvases(app):
+    return sorted(showing(app, Atspi.Role.DRAWING_AREA), key=lambda c: extents(c)[0])
+
+
+# --- X --------------------------------------------------------------------
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], check=True, capture_output=True,
+                          text=True).stdout.strip()
+
+
+def click(node):
+    x, y, w, h = extents(node)
+    target = (x + w // 2, y + h // 2)
+    where = dict(line.split("=") for line in xdotool("getmouselocation", "--shell").split())
+    # --sync waits for the pointer to move, which it never does when it is
+    # already there.
+    if (int(where["X"]), int(where["Y"])) != target:
+        xdotool("mousemove", "--sync", str(target[0]), str(target[1]))
+    xdotool("click", "1")
+
+
+def windows_named(name):
+    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % name],
+                            capture_output=True, text=True)
+    return result.stdout.split()
+
+
+def close_through_frame(window):
+    """The WM_DELETE_WINDOW request a window manager's close button sends."""
+    xlib = ctypes.CDLL("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                ctypes.c_void_p]
+    xlib.XFlush.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    display = xlib.XOpenDisplay(None)
+    event = Event()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = window
+    event.xclient.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    event.xclient.data[1] = 0  # CurrentTime
+    xlib.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+    xlib.XFlush(display)
+    xlib.XCloseDisplay(display)
+
+
+def grab(x, y, w, h, target):
+    subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y),
+                    "+repage", "-depth", "8", target], check=True)
+
+
+def shown_pixels(node, folder):
+    x, y, w, h = extents(node)
+    raw = os.path.join(folder, "canvas.rgb")
+    grab(x, y, w, h, "rgb:" + raw)
+    with open(raw, "rb") as f:
+        return w, h, f.read()
+
+
+# --- the user's steps ------------------------------------------------------
+
+class Session:
+    def __init__(self, lumivex, folder):
+        self.folder = folder
+        # Arguments are not used by Lumivex; give some all the same.
+        self.process = subprocess.Popen([os.path.abspath(lumivex), "ignored", "--also-ignored"], cwd=folder)
+        self.app = wait_for("Lumivex on the accessibility bus",
+                            lambda: lumivex_app(self.process.pid))
+        wait_for("the Load buttons", lambda: len(buttons(self.app, "Load")) == 2)
+        self.window = int(wait_for("the main window", lambda: xdotool_search_class()))
+        # Keys reach a modal dialog only after the main window had the focus once.
+        xdotool("windowfocus", "--sync", str(self.window))
+
+    def open_dialog(self, nth):
+        click(buttons(self.app, "Load")[nth])
+        return wait_for("the file dialog", lambda: windows_named("Selecione o arquivo "))
+
+    def load(self, nth, path):
+        self.open_dialog(nth)
+        xdotool("key", "ctrl+l")
+        time.sleep(0.3)
+        xdotool("type", "--delay", "0", path)
+        time.sleep(0.5)  # let the chooser's completion settle before Return
+        xdotool("key", "Return")
+        wait_for("the file dialog to close", lambda: not windows_named("Selecione o arquivo "))
+        time.sleep(0.5)
+
+    def cancel(self, nth):
+        self.open_dialog(nth)
+        xdotool("key", "Escape")
+        wait_for("the file dialog to close", lambda: not windows_named("Selecione o arquivo "))
+
+    def expect_shows(self, nth, width, height, pixels):
+        canvas = canvases(self.app)[nth]
+        shown_width, shown_height, shown = wait_for(
+            "canvas %d at %dx%d" % (nth, width, height),
+            lambda: (lambda s: s if s[:2] == (width, height) and s[2] == pixels else None)(
+                shown_pixels(canvas, self.folder)), timeout=5.0) or (0, 0, b"")
+        if (shown_width, shown_height) != (width, height) or shown != pixels:
+            fail("canvas %d does not show the picture" % nth)
+
+    def end(self):
+        try:
+            status = self.process.wait(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            fail("Lumivex did not end")
+        if status != 0:
+            fail("Lumivex ended with status %d" % status)
+
+
+def xdotool_search_class():
+    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "Lumivex"],
+                            capture_output=True, text=True)
+    found = result.stdout.split()
+    return found[0] if found else None
+
+
+def check_log(folder, expected):
+    with open(os.path.join(folder, "logfile.txt"), "rb") as f:
+        log = f.read().decode()
+    if log != expected:
+        fail("logfile.txt holds %r, not %r" % (log, expected))
+
+
+def run_exit(args, folder):
+    if args.left:
+        left = os.path.abspath(args.left)
+        lw, lh, lpix = read_picture(left)
+    else:
+        left, (lw, lh) = os.path.join(folder, "left.ppm"), args.made
+        lpix = write_picture(left, lw, lh, 3)
+    if args.right:
+        right = os.path.abspath(args.right)
+        rw, rh, rpix = read_picture(right)
+    else:
+        right, (rw, rh) = os.path.join(folder, "right.ppm"), args.made
+        rpix = write_picture(right, rw, rh, 11)
+    # A stale log from an earlier run is emptied at start.
+    with open(os.path.join(folder, "logfile.txt"), "w") as f:
+        f.write("\nold entry")
+
+    session = Session(args.lumivex, folder)
+    geometry = xdotool("getwindowgeometry", str(session.window))
+    if "Position: 0,0" not in geometry:
+        fail("the window is not at the top-left corner: " + geometry)
+    hints = subprocess.run(["xprop", "-id", str(session.window), "WM_NORMAL_HINTS"],
+                           capture_output=True, text=True).stdout
+    if "program specified location: 0, 0" not in hints:
+        fail("the window did not ask for the top-left corner: " + hints)
+    if xdotool("getwindowname", str(session.window)) != "":
+        fail("the window has a title")
+    check_log(folder, "")
+
+    session.load(0, left)
+    session.expect_shows(0, lw, lh, lpix)
+    session.load(1, right)
+    session.expect_shows(1, rw, rh, rpix)
+    session.expect_shows(0, lw, lh, lpix)
+    if args.screenshot:
+        frame = [f for f in showing(session.app, Atspi.Role.FRAME)][0]
+        grab(*extents(frame), os.path.abspath(args.screenshot))
+    click(buttons(session.app, "Exit")[0])
+    session.end()
+    check_log(folder, "\n%s\n%s" % (left, right))
+
+
+def run_frame(args, folder):
+    picture = os.path.join(folder, "picture.ppm")
+    pixels = write_picture(picture, 600, 300, 7)
+    session = Session(args.lumivex, folder)
+    session.cancel(1)
+    session.load(1, picture)
+    session.expect_shows(1, 600, 300, pixels)
+    close_through_frame(session.window)
+    session.end()
+    check_log(folder, "\n" + picture)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("lumivex")
+    parser.add_argument("scenario", choices=["exit", "frame"])
+    parser.add_argument("--left")
+    parser.add_argument("--right")
+    parser.add_argument("--made", default=(600, 300),
+                        type=lambda text: tuple(int(n) for n in text.split("x")))
+    parser.add_argument("--screenshot")
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory(prefix="lumivex-e2e.") as folder:
+        if args.scenario == "exit":
+            run_exit(args, folder)
+        else:
+            run_frame(args, folder)
+    print("ok: " + args.scenario)
+
+
+if __name__ == "__main__":
+    main()
