@@ -19,7 +19,12 @@ void IupClose(void) {
   }
   for (Ihandle *element : elements) {
     if (element->backing != nullptr) cairo_surface_destroy(element->backing);
-    if (element->widget != nullptr) g_object_unref(element->widget);
+    if (element->widget != nullptr) {
+      // Someone else (the accessibility bridge) may keep the widget alive:
+      // it must not call back into a freed element.
+      g_signal_handlers_disconnect_by_data(element->widget, element);
+      g_object_unref(element->widget);
+    }
     delete element;
   }
   elements.clear();

@@ -164,6 +164,9 @@ static gboolean widgetMapped(GSignalInvocationHint *, guint count, const GValue 
 }
 
 void iupTestStart() {
+  answers.clear();
+  fileDialogsSeen.clear();
+  messagesSeen.clear();
   if (started) return;
   started = true;
   g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, widgetMapped, nullptr,

@@ -16,7 +16,8 @@
 
 #include "toolkit/iup.h"
 
-// Starts watching for dialogs; call once after IupOpen.
+// Starts watching for dialogs, forgetting what was seen and armed before;
+// call after IupOpen.
 void iupTestStart();
 
 // Dispatches events until nothing has happened for a while: layouts done,
@@ -54,7 +55,8 @@ struct IupTestMessage {
   bool modal = false;
 };
 
-// Every file dialog and message box seen since iupTestStart, oldest first.
+// Every file dialog and message box seen since the last iupTestStart, oldest
+// first.
 std::vector<IupTestFileDialog> iupTestFileDialogs();
 std::vector<IupTestMessage> iupTestMessages();
 

@@ -29,6 +29,7 @@ TEST_P(UnopenableLogTest, RunsWithoutALog) {
     start();
   } else {
     ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    iupTestSettle();  // nothing of GTK's own left to write meanwhile
     // Root writes into any folder: open the log as an ordinary user would.
     const bool root = geteuid() == 0;
     testing::internal::CaptureStdout();

@@ -254,19 +254,17 @@ def check_log(folder, expected):
         fail("logfile.txt holds %r, not %r" % (log, expected))
 
 
+def picture(given, folder, name, size, seed):
+    """The given file, or one made in the folder: path, width, height, pixels."""
+    if given:
+        return (os.path.abspath(given), *read_picture(given))
+    path = os.path.join(folder, name)
+    return (path, *size, write_picture(path, *size, seed))
+
+
 def run_exit(args, folder):
-    if args.left:
-        left = os.path.abspath(args.left)
-        lw, lh, lpix = read_picture(left)
-    else:
-        left, (lw, lh) = os.path.join(folder, "left.ppm"), args.made
-        lpix = write_picture(left, lw, lh, 3)
-    if args.right:
-        right = os.path.abspath(args.right)
-        rw, rh, rpix = read_picture(right)
-    else:
-        right, (rw, rh) = os.path.join(folder, "right.ppm"), args.made
-        rpix = write_picture(right, rw, rh, 11)
+    left, lw, lh, lpix = picture(args.left, folder, "left.ppm", args.made, 3)
+    right, rw, rh, rpix = picture(args.right, folder, "right.ppm", args.made, 11)
     # A stale log from an earlier run is emptied at start.
     with open(os.path.join(folder, "logfile.txt"), "w") as f:
         f.write("\nold entry")
