@@ -222,13 +222,11 @@ class Session:
         wait_for("the file dialog to close", lambda: not windows_named("Selecione o arquivo "))
 
     def expect_shows(self, nth, width, height, pixels):
+        """The canvas at exactly the picture's size, showing its bytes."""
         canvas = canvases(self.app)[nth]
-        shown_width, shown_height, shown = wait_for(
-            "canvas %d at %dx%d" % (nth, width, height),
-            lambda: (lambda s: s if s[:2] == (width, height) and s[2] == pixels else None)(
-                shown_pixels(canvas, self.folder)), timeout=5.0) or (0, 0, b"")
-        if (shown_width, shown_height) != (width, height) or shown != pixels:
-            fail("canvas %d does not show the picture" % nth)
+        wait_for("canvas %d to show its %dx%d picture" % (nth, width, height),
+                 lambda: shown_pixels(canvas, self.folder) == (width, height, pixels),
+                 timeout=5.0)
 
     def end(self):
         try:
