@@ -59,8 +59,9 @@ void IupMessage(const char *title, const char *text);
 // Asks for a paint event of a canvas, which calls its action again.
 void IupUpdate(Ihandle *element);
 
-// Registers func under name (null unregisters); returns the function the
-// name had before, or null. Actions are looked up at every event.
+// Registers func under name (null unregisters: write Icallback{nullptr}, a
+// bare nullptr fits both forms); returns the function the name had before,
+// or null. Actions are looked up at every event.
 Icallback IupSetFunction(const char *name, Icallback func);
 inline Icallback IupSetFunction(const char *name, IcanvasAction action) {
   // Through void (*)(), the one pointer type every function pointer may be
