@@ -1,0 +1,107 @@
+#include "quantize/uniform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "quantize/ycc.h"
+#include "test_images.h"
+
+namespace {
+
+using Quantizer = Image *(*)(const Image *);
+
+struct Case {
+  Pixel in, out;
+};
+
+// Runs the quantizer on a one-row image of all inputs, and checks each pixel.
+void expectMaps(Quantizer quantize, const std::vector<Case> &cases) {
+  std::vector<Pixel> inputs;
+  for (const Case &c : cases) inputs.push_back(c.in);
+  const ImagePtr source = makeImage(static_cast<int32_t>(inputs.size()), 1, inputs);
+  const ImagePtr result(quantize(source.get()));
+  ASSERT_TRUE(result);
+  ASSERT_EQ(imageWidth(source.get()), imageWidth(result.get()));
+  ASSERT_EQ(1, imageHeight(result.get()));
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(cases[i].out, pixelAt(result.get(), static_cast<int32_t>(i), 0)) << cases[i].in;
+}
+
+TEST(QuantUniformRgb, KeepsLowerEdgesOf332Bins) {
+  expectMaps(quantUniformRgb, {{{255, 255, 255}, {224, 224, 192}},
+                               {{31, 63, 127}, {0, 32, 64}},
+                               {{32, 64, 128}, {32, 64, 128}},
+                               {{0, 0, 0}, {0, 0, 0}}});
+}
+
+TEST(QuantUniformYcc, PacksAndDecodesWithWrapAround) {
+  expectMaps(quantUniformYcc, {{{0, 0, 255}, {183, 39, 129}},
+                               {{255, 0, 0}, {153, 40, 207}},
+                               {{255, 255, 255}, {240, 240, 240}},
+                               {{128, 128, 128}, {112, 112, 112}},
+                               {{0, 0, 0}, {0, 0, 0}}});
+}
+
+TEST(QuantYccRoundTrip, ChangesPixelsOnlyByTruncationAndWrapping) {
+  expectMaps(quantYccRoundTrip, {{{255, 0, 0}, {254, 0, 255}},
+                                 {{0, 255, 0}, {255, 254, 255}},
+                                 {{0, 0, 255}, {0, 0, 254}},
+                                 {{255, 255, 255}, {255, 255, 255}},
+                                 {{128, 128, 128}, {127, 127, 127}},
+                                 {{0, 0, 0}, {0, 0, 0}}});
+}
+
+// The lookup table inside the YCbCr quantizer must agree with the decoders
+// for every pixel, not only the worked ones.
+TEST(QuantUniformYcc, EqualsPackingAndDecodingOnRandomImage) {
+  const ImagePtr source = makeRandom(67, 41, 7);
+  const ImagePtr result(quantUniformYcc(source.get()));
+  ASSERT_TRUE(result);
+  for (int32_t y = 0; y < 41; ++y)
+    for (int32_t x = 0; x < 67; ++x) {
+      const Pixel in = pixelAt(source.get(), x, y);
+      const unsigned char p = yccPack(in.red, in.green, in.blue);
+      ASSERT_EQ((Pixel{yccPackedToRed(p), yccPackedToGreen(p), yccPackedToBlue(p)}),
+                pixelAt(result.get(), x, y))
+          << x << "," << y;
+    }
+}
+
+class UniformQuantizers : public testing::TestWithParam<Quantizer> {};
+
+TEST_P(UniformQuantizers, EmptySourceGivesNewEmptyImage) {
+  const ImagePtr source(imageCreate(0, 0));
+  const ImagePtr result(GetParam()(source.get()));
+  ASSERT_TRUE(result);
+  EXPECT_NE(source.get(), result.get());
+  EXPECT_EQ(0, imageWidth(result.get()));
+  EXPECT_EQ(0, imageHeight(result.get()));
+  EXPECT_EQ(nullptr, imageRedPlane(result.get()));
+}
+
+TEST_P(UniformQuantizers, SourceKeepsItsTableAndPixelsResultCarriesNone) {
+  const ImagePtr source = makeRandom(9, 5, 3);
+  const std::vector<Pixel> before = allPixels(source.get());
+  ColorTable *table = static_cast<ColorTable *>(std::calloc(1, sizeof(ColorTable)));
+  table->numColors = 0;
+  source->table = table;
+  const ImagePtr result(GetParam()(source.get()));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(table, imageColorTable(source.get()));
+  EXPECT_EQ(0, table->numColors);
+  EXPECT_EQ(nullptr, imageColorTable(result.get()));
+  EXPECT_EQ(before, allPixels(source.get()));
+}
+
+TEST_P(UniformQuantizers, SameSourceGivesSameBytesTwice) {
+  const ImagePtr source = makeRandom(33, 17, 11);
+  const ImagePtr first(GetParam()(source.get()));
+  const ImagePtr second(GetParam()(source.get()));
+  EXPECT_EQ(allPixels(first.get()), allPixels(second.get()));
+}
+
+INSTANTIATE_TEST_SUITE_P(All, UniformQuantizers,
+                         testing::Values(quantUniformRgb, quantUniformYcc, quantYccRoundTrip));
+
+}  // namespace
