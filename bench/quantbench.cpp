@@ -16,8 +16,12 @@
 #include <vector>
 
 #include "image/ppm.h"
+#include "quantize/frequency_order.h"
+#include "quantize/histogram.h"
+#include "quantize/nearest.h"
 #include "quantize/uniform.h"
 #include "quantize/ycc.h"
+#include "tests/quantize/plain_nearest.h"
 
 namespace {
 
@@ -80,10 +84,47 @@ Image *runUniformRgb(Image *source) { return quantUniformRgb(source); }
 Image *runUniformYcc(Image *source) { return quantUniformYcc(source); }
 Image *runRoundTrip(Image *source) { return quantYccRoundTrip(source); }
 
+// The front end's whole frequency-based command: build, sort, map, free.
+const int32_t kPaletteSize = 256;
+
+Image *runFrequent(Image *source, bool ycc) {
+  (ycc ? quantHistogramYcc : quantHistogramRgb)(source);
+  quantSortColorTable(source, 1);
+  Image *result = (ycc ? quantFrequentYcc : quantFrequentRgb)(source, kPaletteSize);
+  imageFreeColorTable(source);
+  return result;
+}
+
+bool checkFrequent(Image *source, const Image *result, bool ycc) {
+  (ycc ? quantHistogramYcc : quantHistogramRgb)(source);
+  quantSortColorTable(source, 1);
+  Image *plain = plainFrequent(source, kPaletteSize, ycc);
+  imageFreeColorTable(source);
+  bool same = plain != nullptr;
+  if (same) {
+    same = everyPixel(plain, result, [](unsigned char r, unsigned char g, unsigned char b) {
+      return Rgb{r, g, b};
+    });
+  }
+  imageDestroy(plain);
+  return same;
+}
+
+Image *runFrequentRgb(Image *source) { return runFrequent(source, false); }
+Image *runFrequentYcc(Image *source) { return runFrequent(source, true); }
+bool checkFrequentRgb(Image *source, const Image *result) {
+  return checkFrequent(source, result, false);
+}
+bool checkFrequentYcc(Image *source, const Image *result) {
+  return checkFrequent(source, result, true);
+}
+
 const BenchOp kOps[] = {
     {"unif-rgb", 1, runUniformRgb, checkUniformRgb, nullptr, nullptr},
     {"unif-ycc", 1, runUniformYcc, checkUniformYcc, nullptr, nullptr},
     {"roundtrip", 1, runRoundTrip, checkRoundTrip, nullptr, nullptr},
+    {"orv-rgb", 1, runFrequentRgb, checkFrequentRgb, nullptr, nullptr},
+    {"orv-ycc", 1, runFrequentYcc, checkFrequentYcc, nullptr, nullptr},
 };
 
 struct Options {

@@ -68,11 +68,18 @@ TEST(QuantUniformYcc, EqualsPackingAndDecodingOnRandomImage) {
     }
 }
 
-class UniformQuantizers : public testing::TestWithParam<Quantizer> {};
+struct NamedQuantizer {
+  const char *name;
+  Quantizer quantize;
+};
+
+void PrintTo(const NamedQuantizer &named, std::ostream *out) { *out << named.name; }
+
+class UniformQuantizers : public testing::TestWithParam<NamedQuantizer> {};
 
 TEST_P(UniformQuantizers, EmptySourceGivesNewEmptyImage) {
   const ImagePtr source(imageCreate(0, 0));
-  const ImagePtr result(GetParam()(source.get()));
+  const ImagePtr result(GetParam().quantize(source.get()));
   ASSERT_TRUE(result);
   EXPECT_NE(source.get(), result.get());
   EXPECT_EQ(0, imageWidth(result.get()));
@@ -86,7 +93,7 @@ TEST_P(UniformQuantizers, SourceKeepsItsTableAndPixelsResultCarriesNone) {
   ColorTable *table = static_cast<ColorTable *>(std::calloc(1, sizeof(ColorTable)));
   table->numColors = 0;
   source->table = table;
-  const ImagePtr result(GetParam()(source.get()));
+  const ImagePtr result(GetParam().quantize(source.get()));
   ASSERT_TRUE(result);
   EXPECT_EQ(table, imageColorTable(source.get()));
   EXPECT_EQ(0, table->numColors);
@@ -96,12 +103,17 @@ TEST_P(UniformQuantizers, SourceKeepsItsTableAndPixelsResultCarriesNone) {
 
 TEST_P(UniformQuantizers, SameSourceGivesSameBytesTwice) {
   const ImagePtr source = makeRandom(33, 17, 11);
-  const ImagePtr first(GetParam()(source.get()));
-  const ImagePtr second(GetParam()(source.get()));
+  const ImagePtr first(GetParam().quantize(source.get()));
+  const ImagePtr second(GetParam().quantize(source.get()));
   EXPECT_EQ(allPixels(first.get()), allPixels(second.get()));
 }
 
 INSTANTIATE_TEST_SUITE_P(All, UniformQuantizers,
-                         testing::Values(quantUniformRgb, quantUniformYcc, quantYccRoundTrip));
+                         testing::Values(NamedQuantizer{"Rgb", quantUniformRgb},
+                                         NamedQuantizer{"Ycc", quantUniformYcc},
+                                         NamedQuantizer{"RoundTrip", quantYccRoundTrip}),
+                         [](const testing::TestParamInfo<NamedQuantizer> &info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -1,0 +1,258 @@
+#include "quantize/nearest.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "quantize/color.h"
+#include "quantize/ycc.h"
+
+namespace {
+
+enum class Space { Rgb, Ycc };
+
+// Pixels and results travel as 0xRRGGBB.
+uint32_t packRgb(unsigned char r, unsigned char g, unsigned char b) {
+  return static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
+}
+
+// The pixel's bytes in the order the table holds them.
+Color keyOf(Space space, uint32_t rgb) {
+  const unsigned char r = static_cast<unsigned char>(rgb >> 16);
+  const unsigned char g = static_cast<unsigned char>(rgb >> 8);
+  const unsigned char b = static_cast<unsigned char>(rgb);
+  if (space == Space::Rgb) return Color{r, g, b};
+  const unsigned char y = rgbToY(r, g, b);
+  const unsigned char cr = rgbToCr(r, g, b);
+  const unsigned char cb = rgbToCb(r, g, b);
+  return Color{y, cr, cb};
+}
+
+uint32_t outputOf(Space space, const unsigned char *entry) {
+  if (space == Space::Rgb) return packRgb(entry[0], entry[1], entry[2]);
+  return packRgb(yccToRed(entry[0], entry[1], entry[2]),
+                 yccToGreen(entry[0], entry[1], entry[2]),
+                 yccToBlue(entry[0], entry[1], entry[2]));
+}
+
+const unsigned char *candidateAt(const ColorTable *table, int32_t position) {
+  return table->colors + 3 * static_cast<size_t>(table->order[position]);
+}
+
+// The candidates gathered position by position, padded to whole blocks of
+// kLanes with a colour too far away to be chosen. Channels are 16-bit and
+// interleaved, (first, second) and (third, 0) per candidate, so that one
+// multiply-add squares and sums two differences at once.
+const int32_t kLanes = 4;
+const int16_t kFarAway = 16000;
+
+struct Palette {
+  int32_t count;
+  int32_t blocks;
+  int16_t *pairs;   // first, second of each candidate
+  int16_t *thirds;  // third, 0 of each candidate
+  uint32_t *output;
+};
+
+bool gatherPalette(const ColorTable *table, int32_t count, Space space, Palette *palette) {
+  const int32_t blocks = (count + kLanes - 1) / kLanes;
+  const size_t places = static_cast<size_t>(blocks) * kLanes;
+  // Two int16 arrays of 2 per place, then the outputs; a multiple of 16 bytes.
+  const size_t bytes = places * 2 * sizeof(int16_t) * 2 + places * sizeof(uint32_t);
+  void *memory = std::aligned_alloc(16, bytes);
+  if (!memory) return false;
+  int16_t *pairs = static_cast<int16_t *>(memory);
+  *palette = Palette{count, blocks, pairs, pairs + 2 * places,
+                     reinterpret_cast<uint32_t *>(pairs + 4 * places)};
+  for (size_t k = 0; k < places; ++k) {
+    const bool real = k < static_cast<size_t>(count);
+    const unsigned char *entry = real ? candidateAt(table, static_cast<int32_t>(k)) : nullptr;
+    palette->pairs[2 * k] = real ? entry[0] : kFarAway;
+    palette->pairs[2 * k + 1] = real ? entry[1] : kFarAway;
+    palette->thirds[2 * k] = real ? entry[2] : kFarAway;
+    palette->thirds[2 * k + 1] = 0;
+    palette->output[k] = real ? outputOf(space, entry) : 0;
+  }
+  return true;
+}
+
+// Least squared distance, earliest position on ties. Distances are whole
+// numbers, so integers give the same choice as the doubles of corDist2, and
+// nothing later can beat an exact match.
+#if defined(__SSE2__)
+
+// Each lane keeps the earliest minimum of the positions it sees (strictly
+// less replaces); the lanes are then merged by value, then by position.
+int32_t nearestPosition(const Palette &palette, Color key) {
+  const __m128i keyPair = _mm_set1_epi32(key.red | key.green << 16);
+  const __m128i keyThird = _mm_set1_epi32(key.blue);
+  const __m128i step = _mm_set1_epi32(kLanes);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i best = _mm_set1_epi32(INT32_MAX);
+  __m128i bestPosition = zero;
+  __m128i position = _mm_setr_epi32(0, 1, 2, 3);
+  const __m128i *pairs = reinterpret_cast<const __m128i *>(palette.pairs);
+  const __m128i *thirds = reinterpret_cast<const __m128i *>(palette.thirds);
+  for (int32_t b = 0; b < palette.blocks; ++b) {
+    const __m128i d12 = _mm_sub_epi16(keyPair, _mm_load_si128(pairs + b));
+    const __m128i d3 = _mm_sub_epi16(keyThird, _mm_load_si128(thirds + b));
+    const __m128i distance = _mm_add_epi32(_mm_madd_epi16(d12, d12), _mm_madd_epi16(d3, d3));
+    const __m128i less = _mm_cmplt_epi32(distance, best);
+    best = _mm_or_si128(_mm_and_si128(less, distance), _mm_andnot_si128(less, best));
+    bestPosition =
+        _mm_or_si128(_mm_and_si128(less, position), _mm_andnot_si128(less, bestPosition));
+    position = _mm_add_epi32(position, step);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(distance, zero))) break;
+  }
+  alignas(16) int32_t bests[kLanes];
+  alignas(16) int32_t positions[kLanes];
+  _mm_store_si128(reinterpret_cast<__m128i *>(bests), best);
+  _mm_store_si128(reinterpret_cast<__m128i *>(positions), bestPosition);
+  int32_t chosen = 0;
+  for (int lane = 1; lane < kLanes; ++lane) {
+    if (bests[lane] < bests[chosen] ||
+        (bests[lane] == bests[chosen] && positions[lane] < positions[chosen]))
+      chosen = lane;
+  }
+  return positions[chosen];
+}
+
+#else
+
+int32_t nearestPosition(const Palette &palette, Color key) {
+  int32_t best = INT32_MAX;
+  int32_t chosen = 0;
+  for (int32_t k = 0; k < palette.count; ++k) {
+    const int32_t d1 = key.red - palette.pairs[2 * k];
+    const int32_t d2 = key.green - palette.pairs[2 * k + 1];
+    const int32_t d3 = key.blue - palette.thirds[2 * k];
+    const int32_t distance = d1 * d1 + d2 * d2 + d3 * d3;
+    if (distance < best) {
+      best = distance;
+      chosen = k;
+      if (distance == 0) break;
+    }
+  }
+  return chosen;
+}
+
+#endif
+
+// Used only when the palette cannot be allocated: the same choice, reading
+// the table where it lies.
+uint32_t mapInPlace(const ColorTable *table, int32_t count, Space space, uint32_t rgb) {
+  const Color key = keyOf(space, rgb);
+  double best = 1e8;
+  int32_t chosen = 0;
+  for (int32_t k = 0; k < count; ++k) {
+    const unsigned char *entry = candidateAt(table, k);
+    const double distance = corDist2(key, Color{entry[0], entry[1], entry[2]});
+    if (distance < best) {
+      best = distance;
+      chosen = k;
+    }
+    if (distance < 0.00001) break;
+  }
+  return outputOf(space, candidateAt(table, chosen));
+}
+
+// What the mapping remembers of the pixel colours it has searched, so that
+// each distinct colour is searched once. Up to 256 candidates a position is
+// one byte, and a 2^24-entry array indexed by the colour itself (16 MiB,
+// touched only where colours occur) with a 2 MiB bitmap of the colours seen
+// holds every answer. Beyond that, a direct-mapped cache of 2^21 slots
+// (16 MiB) keeps the last colour per slot: a collision costs one more
+// search, never a wrong answer. Either way, without memory it searches.
+const uint32_t kColours = 1u << 24;
+const int kSlotBits = 21;
+const uint64_t kSlotUsed = uint64_t{1} << 24;
+
+struct Memo {
+  uint64_t *seen;           // one bit per colour
+  unsigned char *position;  // valid where seen
+  uint64_t *slots;          // (colour | kSlotUsed) << 32 | position
+};
+
+Memo createMemo(int32_t count) {
+  Memo memo{nullptr, nullptr, nullptr};
+  if (count <= 256) {
+    memo.seen = static_cast<uint64_t *>(std::calloc(kColours / 64, sizeof(uint64_t)));
+    memo.position = static_cast<unsigned char *>(std::malloc(kColours));
+    if (memo.seen && memo.position) return memo;
+    std::free(memo.seen);
+    std::free(memo.position);
+    memo = Memo{nullptr, nullptr, nullptr};
+  }
+  memo.slots = static_cast<uint64_t *>(std::calloc(size_t{1} << kSlotBits, sizeof(uint64_t)));
+  return memo;
+}
+
+void destroyMemo(Memo memo) {
+  std::free(memo.seen);
+  std::free(memo.position);
+  std::free(memo.slots);
+}
+
+int32_t rememberedPosition(Memo &memo, const Palette &palette, Space space, uint32_t rgb) {
+  if (memo.seen) {
+    uint64_t &word = memo.seen[rgb >> 6];
+    const uint64_t bit = uint64_t{1} << (rgb & 63);
+    if (!(word & bit)) {
+      memo.position[rgb] = static_cast<unsigned char>(nearestPosition(palette, keyOf(space, rgb)));
+      word |= bit;
+    }
+    return memo.position[rgb];
+  }
+  if (memo.slots) {
+    uint64_t &slot = memo.slots[(rgb * 0x9E3779B1u) >> (32 - kSlotBits)];
+    if ((slot >> 32) != (rgb | kSlotUsed)) {
+      const uint32_t position = static_cast<uint32_t>(nearestPosition(palette, keyOf(space, rgb)));
+      slot = (uint64_t{rgb | kSlotUsed} << 32) | position;
+    }
+    return static_cast<int32_t>(static_cast<uint32_t>(slot));
+  }
+  return nearestPosition(palette, keyOf(space, rgb));
+}
+
+Image *mapFrequent(const Image *source, int32_t n, Space space) {
+  const ColorTable *table = source->table;
+  const int64_t pixels = static_cast<int64_t>(imageWidth(source)) * imageHeight(source);
+  if (pixels > 0 && (!table || table->numColors <= 0)) return nullptr;
+  Image *result = imageCreate(imageWidth(source), imageHeight(source));
+  if (!result || pixels <= 0) return result;
+
+  // With n <= 0 nothing is searched and position 0 is chosen, which is what
+  // a search of position 0 alone chooses.
+  const int32_t count = std::max(1, std::min(n, table->numColors));
+  Palette palette{};
+  const bool gathered = gatherPalette(table, count, space, &palette);
+  Memo memo = gathered ? createMemo(count) : Memo{nullptr, nullptr, nullptr};
+
+  const unsigned char *red = source->red, *green = source->green, *blue = source->blue;
+  // Photos repeat the previous pixel's colour often enough to test it first.
+  uint32_t previous = kColours;  // no colour
+  uint32_t out = 0;
+  for (int64_t i = 0; i < pixels; ++i) {
+    const uint32_t rgb = packRgb(red[i], green[i], blue[i]);
+    if (rgb != previous) {
+      out = gathered ? palette.output[rememberedPosition(memo, palette, space, rgb)]
+                     : mapInPlace(table, count, space, rgb);
+      previous = rgb;
+    }
+    result->red[i] = static_cast<unsigned char>(out >> 16);
+    result->green[i] = static_cast<unsigned char>(out >> 8);
+    result->blue[i] = static_cast<unsigned char>(out);
+  }
+  destroyMemo(memo);
+  if (gathered) std::free(palette.pairs);
+  return result;
+}
+
+}  // namespace
+
+Image *quantFrequentRgb(const Image *source, int32_t n) { return mapFrequent(source, n, Space::Rgb); }
+
+Image *quantFrequentYcc(const Image *source, int32_t n) { return mapFrequent(source, n, Space::Ycc); }
