@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "quantize/ycc.h"
+#include "quantize/ycc_products.h"
 
 static const int32_t kBins = 1 << 21;
 static const uint16_t kCountCap = 60000;
@@ -44,10 +44,11 @@ struct RgbBin {
 };
 
 struct YccBin {
+  const YccProducts &products = yccProducts();
   int32_t operator()(unsigned char r, unsigned char g, unsigned char b) const {
-    const unsigned char y = rgbToY(r, g, b);
-    const unsigned char cr = rgbToCr(r, g, b);
-    const unsigned char cb = rgbToCb(r, g, b);
+    const unsigned char y = yccFastY(products, r, g, b);
+    const unsigned char cr = yccFastCr(products, r, g, b);
+    const unsigned char cb = yccFastCb(products, r, g, b);
     return binIndex(y, cr, cb);
   }
 };

@@ -1,6 +1,7 @@
 #include "quantize/nearest.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #if defined(__SSE2__)
@@ -196,15 +197,32 @@ void destroyMemo(Memo memo) {
   std::free(memo.slots);
 }
 
+// The bits of a byte spread to every third place, for interleaving.
+constexpr std::array<uint32_t, 256> spreadBits() {
+  std::array<uint32_t, 256> spread{};
+  for (uint32_t v = 0; v < 256; ++v)
+    for (int bit = 0; bit < 8; ++bit) spread[v] |= ((v >> bit) & 1u) << (3 * bit);
+  return spread;
+}
+constexpr std::array<uint32_t, 256> kSpread = spreadBits();
+
+// Channels interleaved bit by bit, so that neighbouring pixels, whose
+// colours mostly differ in low bits, meet in the same cache lines.
+uint32_t interleaved(uint32_t rgb) {
+  return kSpread[rgb >> 16] << 2 | kSpread[(rgb >> 8) & 0xFF] << 1 | kSpread[rgb & 0xFF];
+}
+
 int32_t rememberedPosition(Memo &memo, const Palette &palette, Space space, uint32_t rgb) {
   if (memo.seen) {
-    uint64_t &word = memo.seen[rgb >> 6];
-    const uint64_t bit = uint64_t{1} << (rgb & 63);
+    const uint32_t index = interleaved(rgb);
+    uint64_t &word = memo.seen[index >> 6];
+    const uint64_t bit = uint64_t{1} << (index & 63);
     if (!(word & bit)) {
-      memo.position[rgb] = static_cast<unsigned char>(nearestPosition(palette, keyOf(space, rgb)));
+      memo.position[index] =
+          static_cast<unsigned char>(nearestPosition(palette, keyOf(space, rgb)));
       word |= bit;
     }
-    return memo.position[rgb];
+    return memo.position[index];
   }
   if (memo.slots) {
     uint64_t &slot = memo.slots[(rgb * 0x9E3779B1u) >> (32 - kSlotBits)];
@@ -232,19 +250,14 @@ Image *mapFrequent(const Image *source, int32_t n, Space space) {
   Memo memo = gathered ? createMemo(count) : Memo{nullptr, nullptr, nullptr};
 
   const unsigned char *red = source->red, *green = source->green, *blue = source->blue;
-  // Photos repeat the previous pixel's colour often enough to test it first.
-  uint32_t previous = kColours;  // no colour
-  uint32_t out = 0;
+  unsigned char *outRed = result->red, *outGreen = result->green, *outBlue = result->blue;
   for (int64_t i = 0; i < pixels; ++i) {
     const uint32_t rgb = packRgb(red[i], green[i], blue[i]);
-    if (rgb != previous) {
-      out = gathered ? palette.output[rememberedPosition(memo, palette, space, rgb)]
-                     : mapInPlace(table, count, space, rgb);
-      previous = rgb;
-    }
-    result->red[i] = static_cast<unsigned char>(out >> 16);
-    result->green[i] = static_cast<unsigned char>(out >> 8);
-    result->blue[i] = static_cast<unsigned char>(out);
+    const uint32_t out = gathered ? palette.output[rememberedPosition(memo, palette, space, rgb)]
+                                  : mapInPlace(table, count, space, rgb);
+    outRed[i] = static_cast<unsigned char>(out >> 16);
+    outGreen[i] = static_cast<unsigned char>(out >> 8);
+    outBlue[i] = static_cast<unsigned char>(out);
   }
   destroyMemo(memo);
   if (gathered) std::free(palette.pairs);

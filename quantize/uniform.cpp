@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "quantize/ycc.h"
+#include "quantize/ycc_products.h"
 
 struct Rgb {
   unsigned char red;
@@ -44,16 +44,18 @@ Image *quantUniformYcc(const Image *source) {
     const unsigned char packed = static_cast<unsigned char>(p);
     decoded[p] = Rgb{yccPackedToRed(packed), yccPackedToGreen(packed), yccPackedToBlue(packed)};
   }
-  return mapPixels(source, [&decoded](unsigned char r, unsigned char g, unsigned char b) {
-    return decoded[yccPack(r, g, b)];
+  const YccProducts &products = yccProducts();
+  return mapPixels(source, [&](unsigned char r, unsigned char g, unsigned char b) {
+    return decoded[yccFastPack(products, r, g, b)];
   });
 }
 
 Image *quantYccRoundTrip(const Image *source) {
-  return mapPixels(source, [](unsigned char r, unsigned char g, unsigned char b) {
-    const unsigned char y = rgbToY(r, g, b);
-    const unsigned char cb = rgbToCb(r, g, b);
-    const unsigned char cr = rgbToCr(r, g, b);
-    return Rgb{yccToRed(y, cr, cb), yccToGreen(y, cr, cb), yccToBlue(y, cr, cb)};
+  const YccProducts &p = yccProducts();
+  return mapPixels(source, [&p](unsigned char r, unsigned char g, unsigned char b) {
+    const unsigned char y = yccFastY(p, r, g, b);
+    const unsigned char cb = yccFastCb(p, r, g, b);
+    const unsigned char cr = yccFastCr(p, r, g, b);
+    return Rgb{yccFastRed(p, y, cr, cb), yccFastGreen(p, y, cr, cb), yccFastBlue(p, y, cr, cb)};
   });
 }
