@@ -1,58 +1,47 @@
 #!/bin/bash
-# Times the quantizers on a 4-megapixel photo and compares the frequency-based
-# ones with netpbm's `pnmquant 256` on the same file, in one run.
+# Times the quantizers on a 4 MP photo (bench/photo.sh) and compares the
+# frequency-based ones, whole command sequence, with netpbm's `pnmquant 256`
+# on the same file, side by side in one run. quantbench checks every result
+# against the plain per-pixel rule before it reports a time.
 #
-#   bench/bench_quantizers.sh [BUILD_DIR] [RUNS]
-#
-# BUILD_DIR holds the built project (default: build); RUNS per figure
-# (default 5). Installs netpbm and the KDE wallpapers when missing (apt-get,
-# through sudo when not root) and keeps the photo outside the repository.
+#   bench/bench_quantizers.sh [RUNS]    (default 5 runs per figure)
 set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-5}
+photo=$(sh bench/photo.sh)
+cmake -S . -B build -DCMAKE_BUILD_TYPE= >/dev/null
+cmake --build build -j"$(nproc)" --target quantbench >/dev/null
+quantbench=$(pwd)/build/bench/quantbench
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
-build_dir=${1:-build}
-runs=${2:-5}
-quantbench="$build_dir/bench/quantbench"
-work=${TMPDIR:-/tmp}/lumivex-bench
-wallpaper=/usr/share/wallpapers/ColorfulCups/contents/images/2560x1600.jpg
-photo="$work/photo-2560x1600.ppm"
-
-[ -x "$quantbench" ] || { echo "no $quantbench: build the project first" >&2; exit 1; }
-
-install_packages() {
-  local sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq "$@" >/dev/null
-}
-
-missing=()
-command -v pnmquant >/dev/null && command -v jpegtopnm >/dev/null || missing+=(netpbm)
-[ -f "$wallpaper" ] || missing+=(plasma-workspace-wallpapers)
-[ ${#missing[@]} -eq 0 ] || install_packages "${missing[@]}"
-
-mkdir -p "$work"
-[ -s "$photo" ] || jpegtopnm "$wallpaper" >"$photo" 2>/dev/null
-
-# "OP WxH min MIN median MED" from quantbench; prints "MIN MED".
+# quantbench's "OP WxH min MIN median MED"; prints "MIN MED". A failed
+# run or check ends the script with quantbench's own message.
 time_op() {
-  "$quantbench" "$1" "$photo" -n "$runs" 2>&1 >/dev/null | awk '/ min /{print $4, $6}'
+  local report
+  if ! report=$("$quantbench" "$1" "$photo" -n "$runs" 2>&1 >/dev/null); then
+    echo "$report" >&2
+    exit 1
+  fi
+  echo "$report" | awk '/ min /{print $4, $6}'
 }
 
-# pnmquant's wall time over RUNS runs; prints "MIN MED".
+# pnmquant's wall-clock seconds over the runs; prints "MIN MED".
 time_pnmquant() {
   local times=()
   for _ in $(seq "$runs"); do
-    local start end
-    start=$(date +%s.%N)
+    local t0 t1
+    t0=$(date +%s%N)
     pnmquant 256 "$photo" >"$work/pnmquant.ppm" 2>/dev/null
-    end=$(date +%s.%N)
-    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN{printf "%.6f", b - a}')")
+    t1=$(date +%s%N)
+    times+=($(( t1 - t0 )))
   done
-  printf '%s\n' "${times[@]}" | sort -g |
-    awk '{t[NR]=$1} END{m = NR%2 ? t[(NR+1)/2] : (t[NR/2]+t[NR/2+1])/2; printf "%.6f %.6f\n", t[1], m}'
+  printf '%s\n' "${times[@]}" | sort -n |
+    awk '{t[NR]=$1} END{m = NR%2 ? t[(NR+1)/2] : (t[NR/2]+t[NR/2+1])/2; printf "%.6f %.6f\n", t[1]/1e9, m/1e9}'
 }
 
-echo "photo: $photo (2560x1600), $runs runs each, seconds"
+cat "$photo" >/dev/null  # warm the page cache
+echo "photo: $photo, $runs runs each, seconds"
 printf '%-10s %10s %10s\n' op min median
 for op in unif-rgb unif-ycc roundtrip; do
   read -r min med < <(time_op "$op")
@@ -62,6 +51,7 @@ read -r pmin pmed < <(time_pnmquant)
 printf '%-10s %10s %10s\n' pnmquant "$pmin" "$pmed"
 for op in orv-rgb orv-ycc; do
   read -r min med < <(time_op "$op")
-  printf '%-10s %10s %10s   pnmquant/%s: %.1fx (min) %.1fx (median)\n' "$op" "$min" "$med" "$op" \
-    "$(awk -v a="$pmin" -v b="$min" 'BEGIN{print a/b}')" "$(awk -v a="$pmed" -v b="$med" 'BEGIN{print a/b}')"
+  awk -v op="$op" -v min="$min" -v med="$med" -v pmin="$pmin" -v pmed="$pmed" 'BEGIN {
+    printf "%-10s %10s %10s   pnmquant / %s: %.1fx (min), %.1fx (median)\n",
+           op, min, med, op, pmin / min, pmed / med }'
 done
