@@ -162,9 +162,9 @@ uint32_t mapInPlace(const ColorTable *table, int32_t count, Space space, uint32_
 
 // What the mapping remembers of the pixel colours it has searched, so that
 // each distinct colour is searched once. Up to 256 candidates a position is
-// one byte, and a 2^24-entry array indexed by the colour itself (16 MiB,
-// touched only where colours occur) with a 2 MiB bitmap of the colours seen
-// holds every answer. Beyond that, a direct-mapped cache of 2^21 slots
+// one byte, and a 2^24-entry array indexed by the colour's interleaved bits
+// (16 MiB, touched only where colours occur) with a 2 MiB bitmap of the
+// colours seen holds every answer. Beyond that, a direct-mapped cache of 2^21 slots
 // (16 MiB) keeps the last colour per slot: a collision costs one more
 // search, never a wrong answer. Either way, without memory it searches.
 const uint32_t kColours = 1u << 24;
