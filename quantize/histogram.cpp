@@ -4,27 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "quantize/allocator.h"
 #include "quantize/ycc_products.h"
 
 static const int32_t kBins = 1 << 21;
 static const uint16_t kCountCap = 60000;
 
-static void *systemCalloc(std::size_t count, std::size_t size) {
-  return std::calloc(count, size);
-}
-
-static QuantHistogramAllocator allocateZeroed = systemCalloc;
-
-QuantHistogramAllocator quantSetHistogramAllocator(QuantHistogramAllocator allocator) {
-  const QuantHistogramAllocator previous = allocateZeroed;
-  allocateZeroed = allocator ? allocator : systemCalloc;
-  return previous;
-}
-
 // Out of memory is not something the quantizers can report to a caller;
 // the run ends, visibly failed.
 static void *allocateOrExit(std::size_t count, std::size_t size) {
-  void *memory = allocateZeroed(count, size);
+  void *memory = quantAllocate(count, size);
   if (!memory) {
     std::printf("Not enough memory!");
     std::fflush(stdout);

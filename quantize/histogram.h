@@ -6,10 +6,9 @@
 // arrays are allocated once each, at their exact size. A failed allocation
 // prints "Not enough memory!" and ends the program with status 1: there is
 // no failure result. An absent image or plane leaves everything as it was.
+// All five allocations go through quantAllocate (allocator.h).
 #ifndef QUANTIZE_HISTOGRAM_H
 #define QUANTIZE_HISTOGRAM_H
-
-#include <cstddef>
 
 #include "image/image.h"
 
@@ -19,11 +18,5 @@ void quantHistogramRgb(Image *image);
 
 // Bins by (Y, Cr, Cb) and stores them in that order; otherwise as above.
 void quantHistogramYcc(Image *image);
-
-// The zero-filling allocator behind every allocation of the builders, for
-// tests that need one to fail; its memory must be released by std::free.
-// Returns the previous one; null restores std::calloc.
-using QuantHistogramAllocator = void *(*)(std::size_t count, std::size_t size);
-QuantHistogramAllocator quantSetHistogramAllocator(QuantHistogramAllocator allocator);
 
 #endif

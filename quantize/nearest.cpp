@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "quantize/allocator.h"
 #include "quantize/color.h"
 #include "quantize/ycc.h"
 
@@ -61,9 +62,8 @@ struct Palette {
 bool gatherPalette(const ColorTable *table, int32_t count, Space space, Palette *palette) {
   const int32_t blocks = (count + kLanes - 1) / kLanes;
   const size_t places = static_cast<size_t>(blocks) * kLanes;
-  // Two int16 arrays of 2 per place, then the outputs; a multiple of 16 bytes.
-  const size_t bytes = places * 2 * sizeof(int16_t) * 2 + places * sizeof(uint32_t);
-  void *memory = std::aligned_alloc(16, bytes);
+  // Two int16 arrays of 2 per place, then the outputs.
+  void *memory = quantAllocate(places, 2 * 2 * sizeof(int16_t) + sizeof(uint32_t));
   if (!memory) return false;
   int16_t *pairs = static_cast<int16_t *>(memory);
   *palette = Palette{count, blocks, pairs, pairs + 2 * places,
@@ -98,8 +98,8 @@ int32_t nearestPosition(const Palette &palette, Color key) {
   const __m128i *pairs = reinterpret_cast<const __m128i *>(palette.pairs);
   const __m128i *thirds = reinterpret_cast<const __m128i *>(palette.thirds);
   for (int32_t b = 0; b < palette.blocks; ++b) {
-    const __m128i d12 = _mm_sub_epi16(keyPair, _mm_load_si128(pairs + b));
-    const __m128i d3 = _mm_sub_epi16(keyThird, _mm_load_si128(thirds + b));
+    const __m128i d12 = _mm_sub_epi16(keyPair, _mm_loadu_si128(pairs + b));
+    const __m128i d3 = _mm_sub_epi16(keyThird, _mm_loadu_si128(thirds + b));
     const __m128i distance = _mm_add_epi32(_mm_madd_epi16(d12, d12), _mm_madd_epi16(d3, d3));
     const __m128i less = _mm_cmplt_epi32(distance, best);
     best = _mm_or_si128(_mm_and_si128(less, distance), _mm_andnot_si128(less, best));
@@ -180,14 +180,14 @@ struct Memo {
 Memo createMemo(int32_t count) {
   Memo memo{nullptr, nullptr, nullptr};
   if (count <= 256) {
-    memo.seen = static_cast<uint64_t *>(std::calloc(kColours / 64, sizeof(uint64_t)));
-    memo.position = static_cast<unsigned char *>(std::malloc(kColours));
+    memo.seen = static_cast<uint64_t *>(quantAllocate(kColours / 64, sizeof(uint64_t)));
+    memo.position = static_cast<unsigned char *>(quantAllocate(kColours, 1));
     if (memo.seen && memo.position) return memo;
     std::free(memo.seen);
     std::free(memo.position);
     memo = Memo{nullptr, nullptr, nullptr};
   }
-  memo.slots = static_cast<uint64_t *>(std::calloc(size_t{1} << kSlotBits, sizeof(uint64_t)));
+  memo.slots = static_cast<uint64_t *>(quantAllocate(size_t{1} << kSlotBits, sizeof(uint64_t)));
   return memo;
 }
 

@@ -8,8 +8,8 @@
 // array. Each distinct pixel colour is searched once, remembered in 18 MiB
 // (up to 256 candidates) or in a 16 MiB direct-mapped cache (more). When
 // this memory cannot be had the mapping still runs, only slower, with the
-// same result. The table is read, never changed or freed. Nothing is
-// printed.
+// same result. That memory comes from quantAllocate (allocator.h). The
+// table is read, never changed or freed. Nothing is printed.
 #ifndef QUANTIZE_NEAREST_H
 #define QUANTIZE_NEAREST_H
 

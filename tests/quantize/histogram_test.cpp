@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "image/ppm.h"
+#include "quantize/allocator.h"
 #include "quantize/ycc.h"
 #include "test_images.h"
 
@@ -173,7 +174,7 @@ TEST(QuantHistogramDeathTest, EveryFailedAllocationEndsTheRunWithStatus1) {
             dup2(STDERR_FILENO, STDOUT_FILENO);
             failingCall = call;
             callsSoFar = 0;
-            quantSetHistogramAllocator(failingCalloc);
+            quantSetAllocator(failingCalloc);
             build(image.get());
           },
           testing::ExitedWithCode(1), "^Not enough memory!$")
@@ -185,10 +186,10 @@ TEST(QuantHistogramDeathTest, EveryFailedAllocationEndsTheRunWithStatus1) {
 TEST(QuantHistogram, BuildsWithEveryAllocationGoingThroughTheHook) {
   failingCall = 0;
   callsSoFar = 0;
-  quantSetHistogramAllocator(failingCalloc);
+  quantSetAllocator(failingCalloc);
   const ImagePtr image = makeRandom(8, 8, 9);
   quantHistogramRgb(image.get());
-  quantSetHistogramAllocator(nullptr);
+  quantSetAllocator(nullptr);
   EXPECT_EQ(5, callsSoFar);
   EXPECT_EQ(expectedTable(image.get(), false), entriesOf(imageColorTable(image.get())));
 }

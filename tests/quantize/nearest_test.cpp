@@ -6,6 +6,7 @@
 
 #include "image/ppm.h"
 #include "plain_nearest.h"
+#include "quantize/allocator.h"
 #include "quantize/frequency_order.h"
 #include "quantize/histogram.h"
 #include "table_fixtures.h"
@@ -191,6 +192,61 @@ TEST(QuantFrequent, FastMappingEqualsPlainSearchOnAPhoto) {
   ASSERT_TRUE(photo);
   expectSameAsPlain(photo.get(), 256);
   expectSameAsPlain(photo.get(), 17);
+}
+
+// Fails the quantizer's own allocations whose numbers (from 1) are in
+// `failing`: for up to 256 candidates 1 is the search copy, 2 and 3 the
+// memo, 4 the cache it falls back on; beyond 256, 2 is the cache.
+unsigned failing = 0;
+unsigned allocations = 0;
+
+void *selectivelyFailingCalloc(size_t count, size_t size) {
+  ++allocations;
+  return allocations < 32 && (failing >> allocations & 1u) ? nullptr : std::calloc(count, size);
+}
+
+struct FailingAllocations {
+  explicit FailingAllocations(unsigned calls) {
+    failing = calls;
+    allocations = 0;
+    quantSetAllocator(selectivelyFailingCalloc);
+  }
+  ~FailingAllocations() { quantSetAllocator(nullptr); }
+};
+
+TEST(QuantFrequent, WithoutMemoryForTheFastPathsTheResultIsTheSame) {
+  const ImagePtr image = makeRandom(150, 110, 13, 32);
+  const struct {
+    unsigned calls;
+    int32_t n;
+    unsigned attempts;
+  } cases[] = {
+      {1u << 1, 256, 1},                      // no search copy
+      {1u << 2, 256, 4},                      // no bitmap
+      {1u << 3, 256, 4},                      // no memo array
+      {1u << 2 | 1u << 3 | 1u << 4, 256, 4},  // no memo, no cache
+      {1u << 2, 3000, 2},                     // no cache
+      {1u << 1, 3000, 1},                     // no search copy
+  };
+  for (bool ycc : {false, true}) {
+    (ycc ? quantHistogramYcc : quantHistogramRgb)(image.get());
+    quantSortColorTable(image.get(), 1);
+    ASSERT_GT(imageColorTable(image.get())->numColors, 3000);
+    const ImagePtr plain256(plainFrequent(image.get(), 256, ycc));
+    const ImagePtr plain3000(plainFrequent(image.get(), 3000, ycc));
+    for (const auto &c : cases) {
+      ImagePtr result;
+      {
+        const FailingAllocations failures(c.calls);
+        result.reset((ycc ? quantFrequentYcc : quantFrequentRgb)(image.get(), c.n));
+        EXPECT_EQ(c.attempts, allocations) << "failing " << c.calls << " n " << c.n;
+      }
+      ASSERT_TRUE(result);
+      EXPECT_EQ(allPixels((c.n == 256 ? plain256 : plain3000).get()), allPixels(result.get()))
+          << (ycc ? "YCbCr" : "RGB") << " failing " << c.calls << " n " << c.n;
+    }
+    imageFreeColorTable(image.get());
+  }
 }
 
 TEST(QuantFrequent, SameSourceGivesSameBytesTwice) {
