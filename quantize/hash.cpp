@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "quantize/hash_internal.h"
 
@@ -14,7 +16,7 @@ static const int32_t kPrimeSizes[] = {
     7,     13,     31,     61,     127,    251,     509,     1021,    2039,   4093,
     8191,  16381,  32749,  65521,  131071, 262139,  524269,  1048573, 2097143,
 };
-static const int32_t kLastStep = sizeof kPrimeSizes / sizeof kPrimeSizes[0] - 1;
+static const int32_t kLastStep = static_cast<int32_t>(std::size(kPrimeSizes)) - 1;
 
 static const char kSourceName[] = "hash";
 
@@ -101,29 +103,59 @@ uint32_t hashString(const char *key) {
     const int32_t c = static_cast<signed char>(*p);
     h = h * 16u + static_cast<uint32_t>(c);
     const uint32_t g = h & 0x0F000000u;
-    if (g != 0) {
-      h ^= g >> 24;
-    }
+    h ^= g >> 24;  // a no-op when g is 0, so no test is needed
     h &= ~g;
   }
   return h;
 }
 
+// Remainder by one of the prime sizes through a precomputed 64-bit
+// reciprocal (exact for every 32-bit dividend): a division per probe chain
+// is the dearest step of a lookup that hits at once.
+static uint32_t remainderBySize(uint32_t value, const HashTable *hash) {
+  static const auto reciprocals = [] {
+    std::array<uint64_t, std::size(kPrimeSizes)> r{};
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      r[i] = UINT64_MAX / static_cast<uint32_t>(kPrimeSizes[i]) + 1;
+    }
+    return r;
+  }();
+  const uint32_t size = static_cast<uint32_t>(hash->size);
+  if (hash->step < 0 || hash->step > kLastStep || kPrimeSizes[hash->step] != hash->size) {
+    return value % size;
+  }
+  const uint64_t lowBits = reciprocals[hash->step] * value;
+  return static_cast<uint32_t>((static_cast<unsigned __int128>(lowBits) * size) >> 64);
+}
+
+static bool sameKey(const char *a, const char *b) {
+  while (*a != '\0' && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
 int32_t hashSlot(const HashTable *hash, const char *key) {
   const uint32_t size = static_cast<uint32_t>(hash->size);
-  const uint32_t home = hashString(key) % size;
+  const uint32_t home = remainderBySize(hashString(key), hash);
+  const char *held = hash->table[home].key;
+  if (held == nullptr || sameKey(held, key)) {
+    return static_cast<int32_t>(home);
+  }
+  // Only a collision needs the increment (and its division).
   const uint32_t increment = home % (size - 1) + 1;
   uint32_t slot = home;
   // size probes visit every slot once (size is prime); only a full table
   // that lacks the key gets through them all.
-  for (uint32_t probes = 0; probes < size; ++probes) {
-    const char *held = hash->table[slot].key;
-    if (held == nullptr || std::strcmp(held, key) == 0) {
-      return static_cast<int32_t>(slot);
-    }
+  for (uint32_t probes = 1; probes < size; ++probes) {
     slot += increment;
     if (slot >= size) {
       slot -= size;
+    }
+    held = hash->table[slot].key;
+    if (held == nullptr || sameKey(held, key)) {
+      return static_cast<int32_t>(slot);
     }
   }
   return -1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,31 @@ TEST(HashSlotTest, HomeIsTheUnsignedRemainder) {
   EXPECT_EQ(hashSlot(hash.get(), "abc"), 4);
   EXPECT_EQ(hashSlot(hash.get(), "\x80"), 2);  // 0xF0FFFF8F % 7, not a negative remainder
   EXPECT_EQ(hashSlot(hash.get(), ""), 0);
+}
+
+// The home slot is the plain unsigned remainder at every one of the sizes,
+// for keys whose hash values cover the whole 32-bit range.
+TEST(HashSlotTest, HomeIsTheRemainderAtEverySize) {
+  const int32_t primes[] = {7,     13,     31,     61,     127,     251,     509,
+                            1021,  2039,   4093,   8191,   16381,   32749,   65521,
+                            131071, 262139, 524269, 1048573, 2097143};
+  std::mt19937 random(7);
+  for (int32_t step = 0; step < 19; ++step) {
+    const int32_t size = primes[step];
+    std::vector<HashEntry> slots(static_cast<std::size_t>(size), HashEntry{nullptr, -1, 0});
+    std::vector<int32_t> index(static_cast<std::size_t>(size), -1);
+    HashTable hash{slots.data(), index.data(), size, 0, step};
+    for (int i = 0; i < 3000; ++i) {
+      char key[9];
+      for (int j = 0; j < 8; ++j) {
+        key[j] = static_cast<char>(1 + random() % 255);  // any byte but zero
+      }
+      key[random() % 9] = '\0';
+      const uint32_t value = hashString(key);
+      ASSERT_EQ(hashSlot(&hash, key), static_cast<int32_t>(value % static_cast<uint32_t>(size)))
+          << "size " << size << ", hash " << value;
+    }
+  }
 }
 
 // A hand-made 7-slot table: slots are taken one by one by other keys and the
