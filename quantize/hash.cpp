@@ -12,11 +12,11 @@
 
 // Primes just below 2^3 .. 2^21. Under 2^19 the size is 524269, not the
 // larger prime 524287: the sequence is fixed and stays as it is.
-static const int32_t kPrimeSizes[] = {
+static constexpr int32_t kPrimeSizes[] = {
     7,     13,     31,     61,     127,    251,     509,     1021,    2039,   4093,
     8191,  16381,  32749,  65521,  131071, 262139,  524269,  1048573, 2097143,
 };
-static const int32_t kLastStep = static_cast<int32_t>(std::size(kPrimeSizes)) - 1;
+static constexpr int32_t kLastStep = static_cast<int32_t>(std::size(kPrimeSizes)) - 1;
 
 static const char kSourceName[] = "hash";
 
@@ -112,19 +112,20 @@ uint32_t hashString(const char *key) {
 // Remainder by one of the prime sizes through a precomputed 64-bit
 // reciprocal (exact for every 32-bit dividend): a division per probe chain
 // is the dearest step of a lookup that hits at once.
+static constexpr std::array<uint64_t, std::size(kPrimeSizes)> kReciprocals = [] {
+  std::array<uint64_t, std::size(kPrimeSizes)> r{};
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    r[i] = UINT64_MAX / static_cast<uint32_t>(kPrimeSizes[i]) + 1;
+  }
+  return r;
+}();
+
 static uint32_t remainderBySize(uint32_t value, const HashTable *hash) {
-  static const auto reciprocals = [] {
-    std::array<uint64_t, std::size(kPrimeSizes)> r{};
-    for (std::size_t i = 0; i < r.size(); ++i) {
-      r[i] = UINT64_MAX / static_cast<uint32_t>(kPrimeSizes[i]) + 1;
-    }
-    return r;
-  }();
   const uint32_t size = static_cast<uint32_t>(hash->size);
   if (hash->step < 0 || hash->step > kLastStep || kPrimeSizes[hash->step] != hash->size) {
     return value % size;
   }
-  const uint64_t lowBits = reciprocals[hash->step] * value;
+  const uint64_t lowBits = kReciprocals[hash->step] * value;
   return static_cast<uint32_t>((static_cast<unsigned __int128>(lowBits) * size) >> 64);
 }
 
