@@ -137,29 +137,52 @@ static bool sameKey(const char *a, const char *b) {
   return *a == *b;
 }
 
-int32_t hashSlot(const HashTable *hash, const char *key) {
+static uint32_t homeSlot(const HashTable *hash, const char *key) {
+  return remainderBySize(hashString(key), hash);
+}
+
+// The probe sequence from home: every slot once, since size is prime and the
+// increment lies between 1 and size - 1. Stops at the first slot that
+// `stop` accepts; -1 when none does.
+template <typename Stop>
+static int32_t probeFrom(const HashTable *hash, uint32_t home, Stop stop) {
   const uint32_t size = static_cast<uint32_t>(hash->size);
-  const uint32_t home = remainderBySize(hashString(key), hash);
-  const char *held = hash->table[home].key;
-  if (held == nullptr || sameKey(held, key)) {
+  if (stop(hash->table[home])) {
     return static_cast<int32_t>(home);
   }
   // Only a collision needs the increment (and its division).
   const uint32_t increment = home % (size - 1) + 1;
   uint32_t slot = home;
-  // size probes visit every slot once (size is prime); only a full table
-  // that lacks the key gets through them all.
   for (uint32_t probes = 1; probes < size; ++probes) {
     slot += increment;
     if (slot >= size) {
       slot -= size;
     }
-    held = hash->table[slot].key;
-    if (held == nullptr || sameKey(held, key)) {
+    if (stop(hash->table[slot])) {
       return static_cast<int32_t>(slot);
     }
   }
   return -1;
+}
+
+int32_t hashSlot(const HashTable *hash, const char *key) {
+  return probeFrom(hash, homeSlot(hash, key), [key](const HashEntry &entry) {
+    return entry.key == nullptr || sameKey(entry.key, key);
+  });
+}
+
+// Growth re-places keys that are known to differ, so the slot hashSlot
+// would give is the first empty one: no key needs comparing.
+static void replaceAll(HashTable *hash, const HashEntry *oldTable, const int32_t *oldIndex,
+                       int32_t oldUsed) {
+  for (int32_t i = 0; i < oldUsed; ++i) {
+    const HashEntry &entry = oldTable[oldIndex[i]];
+    const int32_t slot = probeFrom(hash, homeSlot(hash, entry.key),
+                                   [](const HashEntry &held) { return held.key == nullptr; });
+    hash->table[slot] = entry;
+    hash->index[i] = slot;
+    hash->used += 1;
+  }
 }
 
 char *hashStrDup(const char *text) {
@@ -218,13 +241,7 @@ int32_t hashGrow(HashTable *hash) {
   hash->size = newSize;
   hash->step += 1;
   hash->used = 0;
-  for (int32_t i = 0; i < oldUsed; ++i) {
-    const HashEntry &entry = oldTable[oldIndex[i]];
-    const int32_t slot = hashSlot(hash, entry.key);
-    newTable[slot] = entry;
-    newIndex[i] = slot;
-    hash->used += 1;
-  }
+  replaceAll(hash, oldTable, oldIndex, oldUsed);
   std::free(oldTable);
   std::free(oldIndex);
   return 1;
