@@ -5,8 +5,7 @@
 // Six characters, one per 4-bit nibble of red, green and blue, each '@' plus
 // the nibble: never a zero byte, and, unlike hexadecimal digits, no two
 // colours share a hash value, so only the slot remainder makes collisions.
-static void makeColorKey(unsigned char red, unsigned char green, unsigned char blue,
-                         char key[7]) {
+static void makeColorKey(unsigned char red, unsigned char green, unsigned char blue, char key[7]) {
   key[0] = static_cast<char>('@' + (red >> 4));
   key[1] = static_cast<char>('@' + (red & 0x0F));
   key[2] = static_cast<char>('@' + (green >> 4));

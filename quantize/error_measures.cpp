@@ -9,9 +9,7 @@ static const double kWeightCr = 0.2;
 static const double kWeightCb = 0.2;
 static const double kWeightRgb = 0.3333;
 
-static int absoluteDifference(unsigned char a, unsigned char b) {
-  return a > b ? a - b : b - a;
-}
+static int absoluteDifference(unsigned char a, unsigned char b) { return a > b ? a - b : b - a; }
 
 // The scan shared by both measures; addTerms(sum, first pixel, second pixel)
 // returns the sum after that pixel's three terms.
@@ -37,14 +35,15 @@ static double meanOverPixels(const Image *first, const Image *second, AddTerms a
 }
 
 double quantErrorYcc(const Image *first, const Image *second) {
-  return meanOverPixels(first, second,
-                        [](double sum, unsigned char r1, unsigned char g1, unsigned char b1,
-                           unsigned char r2, unsigned char g2, unsigned char b2) {
-                          sum += kWeightY * absoluteDifference(rgbToY(r1, g1, b1), rgbToY(r2, g2, b2));
-                          sum += kWeightCr * absoluteDifference(rgbToCr(r1, g1, b1), rgbToCr(r2, g2, b2));
-                          sum += kWeightCb * absoluteDifference(rgbToCb(r1, g1, b1), rgbToCb(r2, g2, b2));
-                          return sum;
-                        });
+  return meanOverPixels(
+      first, second,
+      [](double sum, unsigned char r1, unsigned char g1, unsigned char b1, unsigned char r2,
+         unsigned char g2, unsigned char b2) {
+        sum += kWeightY * absoluteDifference(rgbToY(r1, g1, b1), rgbToY(r2, g2, b2));
+        sum += kWeightCr * absoluteDifference(rgbToCr(r1, g1, b1), rgbToCr(r2, g2, b2));
+        sum += kWeightCb * absoluteDifference(rgbToCb(r1, g1, b1), rgbToCb(r2, g2, b2));
+        return sum;
+      });
 }
 
 double quantErrorRgb(const Image *first, const Image *second) {

@@ -13,8 +13,8 @@
 // Primes just below 2^3 .. 2^21. Under 2^19 the size is 524269, not the
 // larger prime 524287: the sequence is fixed and stays as it is.
 static constexpr int32_t kPrimeSizes[] = {
-    7,     13,     31,     61,     127,    251,     509,     1021,    2039,   4093,
-    8191,  16381,  32749,  65521,  131071, 262139,  524269,  1048573, 2097143,
+    7,    13,    31,    61,    127,    251,    509,    1021,    2039,    4093,
+    8191, 16381, 32749, 65521, 131071, 262139, 524269, 1048573, 2097143,
 };
 static constexpr int32_t kLastStep = static_cast<int32_t>(std::size(kPrimeSizes)) - 1;
 
@@ -73,14 +73,14 @@ static void raiseAssertion(const char *expression, int line) {
 
 // The expression is spelled here exactly as the report shows it; after a
 // report the user chose to survive, it is tested again and the call gives 0.
-#define HASH_REQUIRE(expression, line)        \
-  do {                                        \
-    if (!(expression)) {                      \
-      raiseAssertion(#expression, line);      \
-    }                                         \
-    if (!(expression)) {                      \
-      return 0;                               \
-    }                                         \
+#define HASH_REQUIRE(expression, line)   \
+  do {                                   \
+    if (!(expression)) {                 \
+      raiseAssertion(#expression, line); \
+    }                                    \
+    if (!(expression)) {                 \
+      return 0;                          \
+    }                                    \
   } while (0)
 
 template <typename T>
@@ -299,9 +299,9 @@ int32_t hashLookup(HashTable *hash, const char *key, int32_t *countOut, int32_t 
 }
 
 int32_t hashForEach(HashTable *hash, HashCallback callback) {
-  HASH_REQUIRE(hash && (hash->size > 0) && (hash->used >= 0) && hash->table && hash->index &&
-                   callback,
-               kForEachCheckLine);
+  HASH_REQUIRE(
+      hash && (hash->size > 0) && (hash->used >= 0) && hash->table && hash->index && callback,
+      kForEachCheckLine);
   // used, index and table are read afresh each pass: the callback may insert
   // into this very table and make it grow.
   for (int32_t i = 0; i < hash->used; ++i) {

@@ -1,6 +1,8 @@
 // The distinct-colour count: worked cases, colours that differ in one
 // channel, orders of the same colours, the photograph against a plain set,
 // failures of the table and the table's largest size.
+#include "quantize/count_colors.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 
 #include "error_test_images.h"
 #include "hash_test_support.h"
-#include "quantize/count_colors.h"
 
 namespace {
 
@@ -55,21 +56,22 @@ class CountPairTest : public ::testing::TestWithParam<PairCase> {};
 
 TEST_P(CountPairTest, DifferentColoursCountTwo) {
   const PairCase &c = GetParam();
-  ImagePtr image =
-      makeImage(3, 1, [&](int32_t x, int32_t) { return x == 1 ? c.second : c.first; });
+  ImagePtr image = makeImage(3, 1, [&](int32_t x, int32_t) { return x == 1 ? c.second : c.first; });
   EXPECT_EQ(quantCountColors(image.get()), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OneChannelApart, CountPairTest,
-    ::testing::Values(PairCase{{10, 20, 30}, {10, 20, 31}}, PairCase{{10, 20, 30}, {11, 20, 30}},
-                      PairCase{{10, 20, 30}, {10, 21, 30}},
-                      // zero bytes in the colour must not cut the key short
-                      PairCase{{0, 0, 0}, {0, 0, 1}}, PairCase{{0, 0, 0}, {1, 0, 0}},
-                      PairCase{{0, 0, 0}, {0, 1, 0}},
-                      // the same bytes in other channels, or nibbles swapped
-                      PairCase{{1, 2, 3}, {3, 2, 1}}, PairCase{{0x12, 0x34, 0x56}, {0x21, 0x43, 0x65}},
-                      PairCase{{0x10, 0, 0}, {0x01, 0, 0}}));
+INSTANTIATE_TEST_SUITE_P(OneChannelApart, CountPairTest,
+                         ::testing::Values(PairCase{{10, 20, 30}, {10, 20, 31}},
+                                           PairCase{{10, 20, 30}, {11, 20, 30}},
+                                           PairCase{{10, 20, 30}, {10, 21, 30}},
+                                           // zero bytes in the colour must not cut the key short
+                                           PairCase{{0, 0, 0}, {0, 0, 1}},
+                                           PairCase{{0, 0, 0}, {1, 0, 0}},
+                                           PairCase{{0, 0, 0}, {0, 1, 0}},
+                                           // the same bytes in other channels, or nibbles swapped
+                                           PairCase{{1, 2, 3}, {3, 2, 1}},
+                                           PairCase{{0x12, 0x34, 0x56}, {0x21, 0x43, 0x65}},
+                                           PairCase{{0x10, 0, 0}, {0x01, 0, 0}}));
 
 std::vector<Rgb> distinctColours(int n) {
   std::vector<Rgb> colours;
@@ -85,8 +87,7 @@ TEST(CountColorsTest, TwoHundredFiftySixColoursInAnyOrder) {
   std::mt19937 random(2024);
   for (int order = 0; order < 4; ++order) {
     SCOPED_TRACE(order);
-    ImagePtr image =
-        makeImage(16, 16, [&](int32_t x, int32_t y) { return colours[y * 16 + x]; });
+    ImagePtr image = makeImage(16, 16, [&](int32_t x, int32_t y) { return colours[y * 16 + x]; });
     EXPECT_EQ(quantCountColors(image.get()), 256);
     order % 2 == 0 ? std::reverse(colours.begin(), colours.end())
                    : std::shuffle(colours.begin(), colours.end(), random);
@@ -95,7 +96,8 @@ TEST(CountColorsTest, TwoHundredFiftySixColoursInAnyOrder) {
 
 TEST(CountColorsTest, ColoursRepeatedAcrossTheImageCountOnceEach) {
   const std::vector<Rgb> colours = distinctColours(100);
-  ImagePtr image = makeImage(37, 29, [&](int32_t x, int32_t y) { return colours[(x * 3 + y * 11) % 100]; });
+  ImagePtr image =
+      makeImage(37, 29, [&](int32_t x, int32_t y) { return colours[(x * 3 + y * 11) % 100]; });
   EXPECT_EQ(quantCountColors(image.get()), 100);
 }
 

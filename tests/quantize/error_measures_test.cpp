@@ -1,5 +1,7 @@
 // The error measures: worked examples, sizes that differ, symmetry, and the
 // exact order of the sum checked against a plain scan on many pixels.
+#include "quantize/error_measures.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,7 +10,6 @@
 #include <string>
 
 #include "error_test_images.h"
-#include "quantize/error_measures.h"
 #include "quantize/ycc.h"
 
 namespace {
@@ -31,10 +32,14 @@ ImagePtr randomImage(int32_t width, int32_t height, unsigned seed) {
 
 // The first image of the worked example and the second: two pixels each.
 ImagePtr workedFirst() {
-  return makeImage(2, 1, [](int32_t x, int32_t) { return x == 0 ? Rgb{200, 100, 50} : Rgb{0, 0, 255}; });
+  return makeImage(2, 1, [](int32_t x, int32_t) {
+    return x == 0 ? Rgb{200, 100, 50} : Rgb{0, 0, 255};
+  });
 }
 ImagePtr workedSecond() {
-  return makeImage(2, 1, [](int32_t x, int32_t) { return x == 0 ? Rgb{192, 96, 0} : Rgb{0, 0, 192}; });
+  return makeImage(2, 1, [](int32_t x, int32_t) {
+    return x == 0 ? Rgb{192, 96, 0} : Rgb{0, 0, 192};
+  });
 }
 
 TEST(ErrorMeasuresTest, WorkedExampleInYcc) {

@@ -37,8 +37,8 @@ struct OperationCase {
 const OperationCase kOperations[] = {
     {"hashInsert", [](HashTable *h) { return hashInsert(h, "abc", nullptr); }, kTableText, 91,
      false},
-    {"hashLookup", [](HashTable *h) { return hashLookup(h, "abc", nullptr, nullptr); },
-     kTableText, 143, false},
+    {"hashLookup", [](HashTable *h) { return hashLookup(h, "abc", nullptr, nullptr); }, kTableText,
+     143, false},
     {"hashForEach", [](HashTable *h) { return hashForEach(h, countCalls); }, kForEachText, 180,
      true},
     {"hashFree", [](HashTable *h) { return hashFree(h); }, kIndexText, 208, true},

@@ -60,8 +60,8 @@ TEST(HashSlotTest, HomeIsTheUnsignedRemainder) {
 // The home slot is the plain unsigned remainder at every one of the sizes,
 // for keys whose hash values cover the whole 32-bit range.
 TEST(HashSlotTest, HomeIsTheRemainderAtEverySize) {
-  const int32_t primes[] = {7,     13,     31,     61,     127,     251,     509,
-                            1021,  2039,   4093,   8191,   16381,   32749,   65521,
+  const int32_t primes[] = {7,      13,     31,     61,      127,    251,   509,
+                            1021,   2039,   4093,   8191,    16381,  32749, 65521,
                             131071, 262139, 524269, 1048573, 2097143};
   std::mt19937 random(7);
   for (int32_t step = 0; step < 19; ++step) {
@@ -258,8 +258,7 @@ TEST_P(HashGrowthOnInsertTest, SeventhInsertGrowsToThirteenSlots) {
   expectConsistent(hash.get());
 }
 
-INSTANTIATE_TEST_SUITE_P(NewOrKnownKey, HashGrowthOnInsertTest,
-                         ::testing::Values("fresh", "key3"));
+INSTANTIATE_TEST_SUITE_P(NewOrKnownKey, HashGrowthOnInsertTest, ::testing::Values("fresh", "key3"));
 
 TEST(HashGrowthTest, WalksThePrimeSizesAsKeysArrive) {
   Table hash = newTable();
@@ -389,12 +388,21 @@ TEST(HashForEachTest, KeysInsertedByTheCallbackAreVisitedLater) {
   iterated = hash.get();
   visited().clear();
   EXPECT_EQ(hashForEach(hash.get(), insertWhileVisiting), 1);
-  const std::vector<std::string> expected = {
-      "a", "b", "c", "d", "e", "child-a", "child-b", "child-c", "child-d", "child-e",
-      "child-child-a", "child-child-b", "child-child-c", "child-child-d", "child-child-e",
-      "child-child-child-a", "child-child-child-b", "child-child-child-c"};
-  // Serials 0-7 add a key each: 5 + 8 keys visited, growth from 7 to 31 slots.
-  EXPECT_EQ(visited(), std::vector<std::string>(expected.begin(), expected.begin() + 13));
+  // Serials 0-7 each add a key: 5 + 8 keys visited, the new ones last.
+  const std::vector<std::string> expected = {"a",
+                                             "b",
+                                             "c",
+                                             "d",
+                                             "e",
+                                             "child-a",
+                                             "child-b",
+                                             "child-c",
+                                             "child-d",
+                                             "child-e",
+                                             "child-child-a",
+                                             "child-child-b",
+                                             "child-child-c"};
+  EXPECT_EQ(visited(), expected);
   EXPECT_EQ(hash->used, 13);
   EXPECT_EQ(hash->size, 31);
   expectConsistent(hash.get());
