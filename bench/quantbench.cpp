@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "image/ppm.h"
+#include "quantize/count_colors.h"
+#include "quantize/error_measures.h"
 #include "quantize/frequency_order.h"
 #include "quantize/histogram.h"
 #include "quantize/nearest.h"
@@ -119,12 +121,19 @@ bool checkFrequentYcc(Image *source, const Image *result) {
   return checkFrequent(source, result, true);
 }
 
+double runErrorYcc(Image *first, Image *second) { return quantErrorYcc(first, second); }
+double runErrorRgb(Image *first, Image *second) { return quantErrorRgb(first, second); }
+long runCountColors(Image *image) { return quantCountColors(image); }
+
 const BenchOp kOps[] = {
     {"unif-rgb", 1, runUniformRgb, checkUniformRgb, nullptr, nullptr},
     {"unif-ycc", 1, runUniformYcc, checkUniformYcc, nullptr, nullptr},
     {"roundtrip", 1, runRoundTrip, checkRoundTrip, nullptr, nullptr},
     {"orv-rgb", 1, runFrequentRgb, checkFrequentRgb, nullptr, nullptr},
     {"orv-ycc", 1, runFrequentYcc, checkFrequentYcc, nullptr, nullptr},
+    {"error", 2, nullptr, nullptr, runErrorYcc, nullptr},
+    {"errrgb", 2, nullptr, nullptr, runErrorRgb, nullptr},
+    {"count", 1, nullptr, nullptr, nullptr, runCountColors},
 };
 
 struct Options {
