@@ -1,5 +1,7 @@
 #include "quantize/count_colors.h"
 
+#include <cstdlib>
+
 #include "quantize/hash.h"
 
 // Six characters, one per 4-bit nibble of red, green and blue, each '@' plus
@@ -15,24 +17,36 @@ static void makeColorKey(unsigned char red, unsigned char green, unsigned char b
   key[6] = '\0';
 }
 
+// A colour already in the table would only report a serial that was noted
+// when it was new, so each distinct colour is inserted until an insert of it
+// succeeds, and known colours are passed over: the count is the same as with
+// an insert per pixel, at a fraction of the memory traffic. Without memory
+// for the bitmap, every pixel is inserted.
+static const size_t kColorBitmapBytes = (size_t{1} << 24) / 8;
+
 int32_t quantCountColors(const Image *image) {
   HashTable *const table = hashNew();
   if (table == nullptr) {
     return 0;
   }
-  const int32_t width = imageWidth(image);
-  const int32_t height = imageHeight(image);
+  unsigned char *const inserted = static_cast<unsigned char *>(std::calloc(kColorBitmapBytes, 1));
+  // Rows from 0 up, x along each row: the planes in their own order.
+  const unsigned char *const reds = image->red;
+  const unsigned char *const greens = image->green;
+  const unsigned char *const blues = image->blue;
+  const int32_t pixels = imageWidth(image) * imageHeight(image);
   int32_t highestSerial = -1;  // serials start at 0: -1 means none noted
   char key[7];
-  for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) {
-      makeColorKey(imageRed(image, x, y), imageGreen(image, x, y), imageBlue(image, x, y), key);
-      int32_t serial = -1;
-      if (hashInsert(table, key, &serial) != 0 && serial > highestSerial) {
-        highestSerial = serial;
-      }
-    }
+  for (int32_t i = 0; i < pixels; ++i) {
+    const uint32_t colour = (uint32_t{reds[i]} << 16) | (uint32_t{greens[i]} << 8) | blues[i];
+    if (inserted && (inserted[colour >> 3] >> (colour & 7) & 1)) continue;
+    makeColorKey(reds[i], greens[i], blues[i], key);
+    int32_t serial = -1;
+    if (hashInsert(table, key, &serial) == 0) continue;
+    if (inserted) inserted[colour >> 3] |= static_cast<unsigned char>(1u << (colour & 7));
+    if (serial > highestSerial) highestSerial = serial;
   }
+  std::free(inserted);
   hashFree(table);
   return highestSerial + 1;
 }
