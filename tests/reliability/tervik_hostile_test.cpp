@@ -1,0 +1,233 @@
+// tervik run as a user runs it, on files that try to break it: for each,
+// the exact standard output, the exit status (0 only when the output was
+// written) and that no file already in the folder changed (bytes, mode).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "run_program.h"
+#include "scratch_folder.h"
+
+namespace {
+
+struct Paths {
+  std::string in;
+  std::string out;
+};
+
+enum class Input { File, Folder, Pipe };
+enum class Output { New, InMissingFolder, Folder, ReadOnlyFile, SameAsInput, DevFull };
+enum class User { Current, Unprivileged };
+
+struct HostileCase {
+  const char *name;
+  Input input;
+  std::string bytes;  // the input file's content (or what goes through the pipe)
+  Output output;
+  // Standard output before the time line; `timeLine` says whether one follows.
+  std::function<std::string(const Paths &)> message;
+  bool timeLine;
+  int exitStatus;
+  User user = User::Current;
+  long long fileSizeLimit = -1;
+};
+
+std::string pixels(int count) {
+  std::string bytes;
+  for (int i = 0; i < count; i++) bytes.push_back(static_cast<char>((i * 37 + 11) % 256));
+  return bytes;
+}
+
+const std::string kValid = "P6\n4 3\n255\n" + pixels(36);
+const std::string kValid32 = "P6\n32 32\n255\n" + pixels(3 * 32 * 32);
+
+std::string none(const Paths &) { return ""; }
+std::string allocation(const Paths &p) { return "N\xe3o foi possivel alocar a imagem " + p.in + " \n"; }
+std::string incomplete(const Paths &p) { return p.in + " esta incompleto\n"; }
+std::string cannotOpen(const Paths &p) { return "\nN\xe3o foi possivel abrir o arquivo " + p.out + "\n"; }
+std::string cannotWrite(const Paths &p) { return "\nNao foi possivel gravar o arquivo " + p.out + "\n"; }
+std::string written(const Paths &p) { return "\nO " + p.out + " foi gerado com sucesso.\n"; }
+
+// A 100-byte file whose header claims 60000 x 30000 pixels (5.4 GB of data).
+std::string hugeClaimIn100Bytes() {
+  const std::string header = "P6\n60000 30000\n255\n";
+  return header + pixels(100 - static_cast<int>(header.size()));
+}
+
+// "%lf\n" of a whole number of milliseconds: digits, a point, three digits
+// and three zeros, a line feed.
+bool isTimeLine(const std::string &text) {
+  const size_t point = text.find('.');
+  if (point == 0 || point == std::string::npos || text.size() != point + 8) return false;
+  for (size_t i = 0; i < point + 4; i++)
+    if (i != point && (text[i] < '0' || text[i] > '9')) return false;
+  return text.compare(point + 4, 4, "000\n") == 0;
+}
+
+bool runningAsRoot() { return geteuid() == 0; }
+
+const HostileCase kCases[] = {
+    {"EmptyFile", Input::File, "", Output::New, none, false, 1},
+    {"FolderAsInput", Input::Folder, "", Output::New, none, false, 1},
+    {"MagicP3", Input::File, "P3\n4 3\n255\n0 0 0\n", Output::New, none, false, 1},
+    {"MagicP5", Input::File, "P5\n4 3\n255\n" + pixels(12), Output::New, none, false, 1},
+    {"MagicLowerCase", Input::File, "p6\n4 3\n255\n" + pixels(36), Output::New, none, false, 1},
+    {"MagicWithBlank", Input::File, "P6 \n4 3\n255\n" + pixels(36), Output::New, none, false, 1},
+    {"MagicLineHoldsSize", Input::File, "P6 4 3 255\n" + pixels(36), Output::New, none, false, 1},
+    {"CrLfLineEnds", Input::File, "P6\r\n4 3\r\n255\r\n" + pixels(36), Output::New, none, false, 1},
+    // After the magic line a carriage return is white space, and the one
+    // separator byte after the maximum leaves the line feed as pixel data.
+    {"CrLfAfterMagicLine", Input::File, "P6\n4 3\r\n255\r\n" + pixels(35), Output::New, written,
+     true, 0},
+    {"HeaderEndsBeforeMaximum", Input::File, "P6\n4 3\n", Output::New, none, false, 1},
+    {"HeaderEndsInComment", Input::File, "P6\n4 3\n# no maximum", Output::New, none, false, 1},
+    {"Claims60000x30000In100Bytes", Input::File, hugeClaimIn100Bytes(), Output::New, incomplete,
+     false, 1},
+    {"PixelCountIs2To31", Input::File, "P6\n65536 32768\n255\n" + pixels(30), Output::New,
+     allocation, false, 1},
+    {"PixelCountOverInt32", Input::File, "P6\n46341 46341\n255\n" + pixels(30), Output::New,
+     allocation, false, 1},
+    {"WidthBeyond32Bits", Input::File, "P6\n4294967297 1\n255\n" + pixels(3), Output::New,
+     allocation, false, 1},
+    {"HeightBeyond32Bits", Input::File, "P6\n1 2147483648\n255\n" + pixels(3), Output::New,
+     allocation, false, 1},
+    {"NegativeBeyond32Bits", Input::File, "P6\n-2147483649 1\n255\n" + pixels(3), Output::New,
+     allocation, false, 1},
+    {"MaximumBeyond32Bits", Input::File, "P6\n4 3\n99999999999999999999\n" + pixels(36),
+     Output::New, allocation, false, 1},
+    {"WidthOf300Digits", Input::File, "P6\n" + std::string(300, '9') + " 1\n255\n" + pixels(3),
+     Output::New, allocation, false, 1},
+    {"ZeroWidth", Input::File, "P6\n0 3\n255\n", Output::New, allocation, false, 1},
+    {"NegativeHeight", Input::File, "P6\n4 -3\n255\n" + pixels(36), Output::New, allocation, false,
+     1},
+    {"TruncatedPixelData", Input::File, "P6\n4 3\n255\n" + pixels(20), Output::New, incomplete,
+     false, 1},
+    {"PixelDataMissing", Input::File, "P6\n4 3\n255\n", Output::New, incomplete, false, 1},
+    // A pipe has no size to check beforehand: the end shows up while reading.
+    {"TruncatedThroughPipe", Input::Pipe, "P6\n4 3\n255\n" + pixels(20), Output::New, incomplete,
+     false, 1},
+    {"OutputInMissingFolder", Input::File, kValid, Output::InMissingFolder, cannotOpen, true, 1},
+    {"OutputIsFolder", Input::File, kValid, Output::Folder, cannotOpen, true, 1},
+    {"OutputOntoReadOnlyFileUnprivileged", Input::File, kValid, Output::ReadOnlyFile, cannotOpen,
+     true, 1, User::Unprivileged},
+    // Root may write any file: there the read-only file is replaced (keeping
+    // its mode), exactly as access(W_OK) predicts for the caller.
+    {"OutputOntoReadOnlyFileAsCaller", Input::File, kValid, Output::ReadOnlyFile,
+     [](const Paths &p) { return runningAsRoot() ? written(p) : cannotOpen(p); }, true,
+     runningAsRoot() ? 0 : 1},
+    {"SameInputAndOutputWriteFails", Input::File, kValid32, Output::SameAsInput, cannotWrite, true,
+     1, User::Current, 1024},
+    {"OutputToFullDevice", Input::File, kValid, Output::DevFull, cannotWrite, true, 1},
+    {"ValidInputForComparison", Input::File, kValid, Output::New, written, true, 0},
+};
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const HostileCase &c, std::ostream *os) { *os << c.name; }
+
+class TervikHostile : public ::testing::TestWithParam<HostileCase> {
+ protected:
+  // Lays out the input and output the case asks for.
+  Paths prepare(const HostileCase &c) {
+    Paths p{folder_.path + "/in.ppm", folder_.path + "/out.ppm"};
+    switch (c.input) {
+      case Input::File: writeFile(p.in, c.bytes); break;
+      case Input::Folder: std::filesystem::create_directory(p.in); break;
+      case Input::Pipe: EXPECT_EQ(mkfifo(p.in.c_str(), 0644), 0); break;
+    }
+    switch (c.output) {
+      case Output::New: break;
+      case Output::InMissingFolder: p.out = folder_.path + "/missing/out.ppm"; break;
+      case Output::Folder: std::filesystem::create_directory(p.out); break;
+      case Output::ReadOnlyFile:
+        writeFile(p.out, "keep me\n");
+        chmod(p.out.c_str(), 0444);
+        break;
+      case Output::SameAsInput: p.out = p.in; break;
+      case Output::DevFull: p.out = "/dev/full"; break;
+    }
+    return p;
+  }
+
+  // The program as the user would run it; an unprivileged copy when the
+  // case needs a user without root's power over file modes.
+  RunResult run(const HostileCase &c, const Paths &p) {
+    ChildLimits limits;
+    limits.fileSizeLimit = c.fileSizeLimit;
+    std::string program = TERVIK_PATH;
+    if (c.user == User::Unprivileged && runningAsRoot()) {
+      limits.asNobody = true;
+      // The build tree may be closed to others: run a copy from an open folder.
+      chmod(binFolder_.path.c_str(), 0755);
+      chmod(folder_.path.c_str(), 0755);
+      program = binFolder_.path + "/tervik";
+      std::filesystem::copy_file(TERVIK_PATH, program);
+    }
+    std::function<void()> feed;
+    if (c.input == Input::Pipe) {
+      feed = [&] {
+        const int fd = open(p.in.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(write(fd, c.bytes.data(), c.bytes.size()), static_cast<ssize_t>(c.bytes.size()));
+        close(fd);
+      };
+    }
+    return runProgram({program, p.in, p.out}, limits, feed);
+  }
+
+  ScratchFolder folder_;
+  ScratchFolder binFolder_;
+};
+
+TEST_P(TervikHostile, PrintsTheMessageExitsAndKeepsExistingFiles) {
+  const HostileCase &c = GetParam();
+  if (c.output == Output::DevFull && access("/dev/full", W_OK) != 0)
+    GTEST_SKIP() << "no /dev/full on this machine";
+  const Paths p = prepare(c);
+  const auto before = snapshotFolder(folder_.path);
+  struct stat outBefore;
+  const bool outExisted = stat(p.out.c_str(), &outBefore) == 0;
+
+  const RunResult r = run(c, p);
+
+  ASSERT_EQ(r.signal, 0) << "tervik died from a signal";
+  EXPECT_EQ(r.exitStatus, c.exitStatus);
+  const std::string expected = c.message(p);
+  if (c.timeLine) {
+    ASSERT_GE(r.out.size(), expected.size()) << r.out;
+    EXPECT_EQ(r.out.substr(0, expected.size()), expected);
+    EXPECT_TRUE(isTimeLine(r.out.substr(expected.size()))) << r.out;
+  } else {
+    EXPECT_EQ(r.out, expected);
+  }
+
+  auto after = snapshotFolder(folder_.path);
+  if (c.exitStatus == 0) {
+    // The output, and only the output, is new or replaced.
+    const std::string name = std::filesystem::path(p.out).filename().string();
+    ASSERT_EQ(after.count(name), 1u);
+    const FileState out = after[name];
+    EXPECT_EQ(out.bytes.substr(0, 11), "P6\n4 3\n255\n");
+    EXPECT_EQ(out.bytes.size(), 11u + 36u);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(out.mode & 07777, outExisted ? (outBefore.st_mode & 07777) : (0666 & ~mask));
+    after.erase(name);
+    auto unchanged = before;
+    unchanged.erase(name);
+    EXPECT_EQ(after, unchanged);
+  } else {
+    // Nothing created (no temporary file left behind either), nothing changed.
+    EXPECT_EQ(after, before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, TervikHostile, ::testing::ValuesIn(kCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
