@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "image/ppm.h"
-#include "scratch_folder.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -84,8 +84,8 @@ class ReaderMemoryBound : public ::testing::TestWithParam<Claim> {};
 
 TEST_P(ReaderMemoryBound, RefusesTheClaimWithoutAllocatingIt) {
   const Claim &claim = GetParam();
-  ScratchFolder folder;
-  const std::string path = folder.path + "/claim.ppm";
+  TempDir folder;
+  const std::string path = folder.file("claim.ppm");
   std::string bytes = std::string("P6\n") + claim.size + "\n255\n";
   bytes.resize(static_cast<size_t>(claim.fileBytes), '\x7f');
   writeFile(path, bytes);

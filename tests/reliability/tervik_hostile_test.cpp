@@ -11,8 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "run_program.h"
-#include "scratch_folder.h"
+#include "folder_snapshot.h"
+#include "run_limited.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ class TervikHostile : public ::testing::TestWithParam<HostileCase> {
  protected:
   // Lays out the input and output the case asks for.
   Paths prepare(const HostileCase &c) {
-    Paths p{folder_.path + "/in.ppm", folder_.path + "/out.ppm"};
+    Paths p{folder_.file("in.ppm"), folder_.file("out.ppm")};
     switch (c.input) {
       case Input::File: writeFile(p.in, c.bytes); break;
       case Input::Folder: std::filesystem::create_directory(p.in); break;
@@ -142,7 +143,7 @@ class TervikHostile : public ::testing::TestWithParam<HostileCase> {
     }
     switch (c.output) {
       case Output::New: break;
-      case Output::InMissingFolder: p.out = folder_.path + "/missing/out.ppm"; break;
+      case Output::InMissingFolder: p.out = folder_.file("missing/out.ppm"); break;
       case Output::Folder: std::filesystem::create_directory(p.out); break;
       case Output::ReadOnlyFile:
         writeFile(p.out, "keep me\n");
@@ -165,7 +166,7 @@ class TervikHostile : public ::testing::TestWithParam<HostileCase> {
       // The build tree may be closed to others: run a copy from an open folder.
       chmod(binFolder_.path.c_str(), 0755);
       chmod(folder_.path.c_str(), 0755);
-      program = binFolder_.path + "/tervik";
+      program = binFolder_.file("tervik");
       std::filesystem::copy_file(TERVIK_PATH, program);
     }
     std::function<void()> feed;
@@ -177,11 +178,11 @@ class TervikHostile : public ::testing::TestWithParam<HostileCase> {
         close(fd);
       };
     }
-    return runProgram({program, p.in, p.out}, limits, feed);
+    return runLimited({program, p.in, p.out}, limits, feed);
   }
 
-  ScratchFolder folder_;
-  ScratchFolder binFolder_;
+  TempDir folder_;
+  TempDir binFolder_;
 };
 
 TEST_P(TervikHostile, PrintsTheMessageExitsAndKeepsExistingFiles) {
@@ -189,7 +190,7 @@ TEST_P(TervikHostile, PrintsTheMessageExitsAndKeepsExistingFiles) {
   if (c.output == Output::DevFull && access("/dev/full", W_OK) != 0)
     GTEST_SKIP() << "no /dev/full on this machine";
   const Paths p = prepare(c);
-  const auto before = snapshotFolder(folder_.path);
+  const auto before = snapshotFolder(folder_.path.string());
   struct stat outBefore;
   const bool outExisted = stat(p.out.c_str(), &outBefore) == 0;
 
@@ -206,7 +207,7 @@ TEST_P(TervikHostile, PrintsTheMessageExitsAndKeepsExistingFiles) {
     EXPECT_EQ(r.out, expected);
   }
 
-  auto after = snapshotFolder(folder_.path);
+  auto after = snapshotFolder(folder_.path.string());
   if (c.exitStatus == 0) {
     // The output, and only the output, is new or replaced.
     const std::string name = std::filesystem::path(p.out).filename().string();

@@ -1,7 +1,9 @@
-// Runs a program as a user runs it, from a test: its standard output is
-// captured, standard error passes through (sanitizer reports stay visible).
-#ifndef TESTS_RELIABILITY_RUN_PROGRAM_H
-#define TESTS_RELIABILITY_RUN_PROGRAM_H
+// Runs a program as a user runs it, under limits a hostile situation needs
+// (a file size limit, an unprivileged user) and with something fed to it
+// while it runs. Standard output is captured; standard error passes through
+// so sanitizer reports stay visible.
+#ifndef TESTS_RELIABILITY_RUN_LIMITED_H
+#define TESTS_RELIABILITY_RUN_LIMITED_H
 
 #include <sys/types.h>
 
@@ -22,7 +24,7 @@ struct RunResult {
 
 // `feed` runs in the test while the program runs, before its output is
 // read (e.g. to write into a pipe the program reads).
-RunResult runProgram(const std::vector<std::string> &argv, const ChildLimits &limits = {},
+RunResult runLimited(const std::vector<std::string> &argv, const ChildLimits &limits = {},
                      const std::function<void()> &feed = {});
 
 #endif

@@ -1,4 +1,4 @@
-#include "run_program.h"
+#include "run_limited.h"
 
 #include <grp.h>
 #include <sys/resource.h>
@@ -29,7 +29,7 @@ static const uid_t kNobody = 65534;
   _exit(127);
 }
 
-RunResult runProgram(const std::vector<std::string> &argv, const ChildLimits &limits,
+RunResult runLimited(const std::vector<std::string> &argv, const ChildLimits &limits,
                      const std::function<void()> &feed) {
   std::vector<char *> args;
   for (const auto &arg : argv) args.push_back(const_cast<char *>(arg.c_str()));
