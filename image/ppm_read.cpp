@@ -194,9 +194,11 @@ Image *imageReadPpm(const char *path) {
     }
     const size_t base = static_cast<size_t>(y) * image->width;
     for (int32_t x = 0; x < image->width; x++) {
-      image->red[base + x] = row[3 * x];
-      image->green[base + x] = row[3 * x + 1];
-      image->blue[base + x] = row[3 * x + 2];
+      // In size_t: 3 * x passes 2^31 in rows wider than 715827882 pixels.
+      const unsigned char *pixel = row + 3 * static_cast<size_t>(x);
+      image->red[base + x] = pixel[0];
+      image->green[base + x] = pixel[1];
+      image->blue[base + x] = pixel[2];
     }
   }
   std::free(row);

@@ -36,9 +36,11 @@ bool writeContent(FILE *file, const Image *image) {
   for (int32_t y = height - 1; y >= 0 && ok; y--) {
     const size_t base = static_cast<size_t>(y) * width;
     for (int32_t x = 0; x < width; x++) {
-      row[3 * x] = image->red[base + x];
-      row[3 * x + 1] = image->green[base + x];
-      row[3 * x + 2] = image->blue[base + x];
+      // In size_t: 3 * x passes 2^31 in rows wider than 715827882 pixels.
+      unsigned char *pixel = row + 3 * static_cast<size_t>(x);
+      pixel[0] = image->red[base + x];
+      pixel[1] = image->green[base + x];
+      pixel[2] = image->blue[base + x];
     }
     ok = std::fwrite(row, 1, rowBytes, file) == rowBytes;
   }
