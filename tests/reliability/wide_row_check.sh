@@ -58,6 +58,10 @@ tail -c 3 < "$scratch/out" > "$scratch/tail" &
 reader=$!
 status=0
 "$scratch/wide_row" "$scratch/wide.ppm" "$scratch/out" "$width" > /dev/null || status=1
+# If the program died before opening the pipe, the reader still waits for a
+# writer: opening it read-write (which never blocks) and closing it ends that.
+exec 3<>"$scratch/out"
+exec 3>&-
 wait "$reader" || status=1
 if [[ $status -ne 0 || $(cat "$scratch/tail") != rgb ]]; then
   echo "wide_row_check: FAILED" >&2
