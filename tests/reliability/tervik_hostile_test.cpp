@@ -7,11 +7,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "folder_snapshot.h"
+#include "hostile_files.h"
 #include "run_limited.h"
 #include "support/temp_dir.h"
 
@@ -39,27 +42,15 @@ struct HostileCase {
   long long fileSizeLimit = -1;
 };
 
-std::string pixels(int count) {
-  std::string bytes;
-  for (int i = 0; i < count; i++) bytes.push_back(static_cast<char>((i * 37 + 11) % 256));
-  return bytes;
-}
-
-const std::string kValid = "P6\n4 3\n255\n" + pixels(36);
-const std::string kValid32 = "P6\n32 32\n255\n" + pixels(3 * 32 * 32);
+const std::string kValid = "P6\n4 3\n255\n" + hostilePixels(36);
+const std::string kValid32 = "P6\n32 32\n255\n" + hostilePixels(3 * 32 * 32);
 
 std::string none(const Paths &) { return ""; }
-std::string allocation(const Paths &p) { return "N\xe3o foi possivel alocar a imagem " + p.in + " \n"; }
-std::string incomplete(const Paths &p) { return p.in + " esta incompleto\n"; }
+std::string allocation(const Paths &p) { return refusalMessage(Refusal::Allocation, p.in); }
+std::string incomplete(const Paths &p) { return refusalMessage(Refusal::Incomplete, p.in); }
 std::string cannotOpen(const Paths &p) { return "\nN\xe3o foi possivel abrir o arquivo " + p.out + "\n"; }
 std::string cannotWrite(const Paths &p) { return "\nNao foi possivel gravar o arquivo " + p.out + "\n"; }
 std::string written(const Paths &p) { return "\nO " + p.out + " foi gerado com sucesso.\n"; }
-
-// A 100-byte file whose header claims 60000 x 30000 pixels (5.4 GB of data).
-std::string hugeClaimIn100Bytes() {
-  const std::string header = "P6\n60000 30000\n255\n";
-  return header + pixels(100 - static_cast<int>(header.size()));
-}
 
 // "%lf\n" of a whole number of milliseconds: digits, a point, three digits
 // and three zeros, a line feed.
@@ -73,46 +64,20 @@ bool isTimeLine(const std::string &text) {
 
 bool runningAsRoot() { return geteuid() == 0; }
 
-const HostileCase kCases[] = {
-    {"EmptyFile", Input::File, "", Output::New, none, false, 1},
+// What only tervik meets: inputs that are not plain files, sizes its build
+// refuses, and every way of failing to write the output.
+const HostileCase kTervikCases[] = {
     {"FolderAsInput", Input::Folder, "", Output::New, none, false, 1},
-    {"MagicP3", Input::File, "P3\n4 3\n255\n0 0 0\n", Output::New, none, false, 1},
-    {"MagicP5", Input::File, "P5\n4 3\n255\n" + pixels(12), Output::New, none, false, 1},
-    {"MagicLowerCase", Input::File, "p6\n4 3\n255\n" + pixels(36), Output::New, none, false, 1},
-    {"MagicWithBlank", Input::File, "P6 \n4 3\n255\n" + pixels(36), Output::New, none, false, 1},
-    {"MagicLineHoldsSize", Input::File, "P6 4 3 255\n" + pixels(36), Output::New, none, false, 1},
-    {"CrLfLineEnds", Input::File, "P6\r\n4 3\r\n255\r\n" + pixels(36), Output::New, none, false, 1},
     // After the magic line a carriage return is white space, and the one
     // separator byte after the maximum leaves the line feed as pixel data.
-    {"CrLfAfterMagicLine", Input::File, "P6\n4 3\r\n255\r\n" + pixels(35), Output::New, written,
-     true, 0},
-    {"HeaderEndsBeforeMaximum", Input::File, "P6\n4 3\n", Output::New, none, false, 1},
-    {"HeaderEndsInComment", Input::File, "P6\n4 3\n# no maximum", Output::New, none, false, 1},
-    {"Claims60000x30000In100Bytes", Input::File, hugeClaimIn100Bytes(), Output::New, incomplete,
-     false, 1},
-    {"PixelCountIs2To31", Input::File, "P6\n65536 32768\n255\n" + pixels(30), Output::New,
-     allocation, false, 1},
-    {"PixelCountOverInt32", Input::File, "P6\n46341 46341\n255\n" + pixels(30), Output::New,
-     allocation, false, 1},
-    {"WidthBeyond32Bits", Input::File, "P6\n4294967297 1\n255\n" + pixels(3), Output::New,
-     allocation, false, 1},
-    {"HeightBeyond32Bits", Input::File, "P6\n1 2147483648\n255\n" + pixels(3), Output::New,
-     allocation, false, 1},
-    {"NegativeBeyond32Bits", Input::File, "P6\n-2147483649 1\n255\n" + pixels(3), Output::New,
-     allocation, false, 1},
-    {"MaximumBeyond32Bits", Input::File, "P6\n4 3\n99999999999999999999\n" + pixels(36),
-     Output::New, allocation, false, 1},
-    {"WidthOf300Digits", Input::File, "P6\n" + std::string(300, '9') + " 1\n255\n" + pixels(3),
-     Output::New, allocation, false, 1},
+    {"CrLfAfterMagicLine", Input::File, "P6\n4 3\r\n255\r\n" + hostilePixels(35), Output::New,
+     written, true, 0},
     {"ZeroWidth", Input::File, "P6\n0 3\n255\n", Output::New, allocation, false, 1},
-    {"NegativeHeight", Input::File, "P6\n4 -3\n255\n" + pixels(36), Output::New, allocation, false,
-     1},
-    {"TruncatedPixelData", Input::File, "P6\n4 3\n255\n" + pixels(20), Output::New, incomplete,
+    {"NegativeHeight", Input::File, "P6\n4 -3\n255\n" + hostilePixels(36), Output::New, allocation,
      false, 1},
-    {"PixelDataMissing", Input::File, "P6\n4 3\n255\n", Output::New, incomplete, false, 1},
     // A pipe has no size to check beforehand: the end shows up while reading.
-    {"TruncatedThroughPipe", Input::Pipe, "P6\n4 3\n255\n" + pixels(20), Output::New, incomplete,
-     false, 1},
+    {"TruncatedThroughPipe", Input::Pipe, "P6\n4 3\n255\n" + hostilePixels(20), Output::New,
+     incomplete, false, 1},
     {"OutputInMissingFolder", Input::File, kValid, Output::InMissingFolder, cannotOpen, true, 1},
     {"OutputIsFolder", Input::File, kValid, Output::Folder, cannotOpen, true, 1},
     {"OutputOntoReadOnlyFileUnprivileged", Input::File, kValid, Output::ReadOnlyFile, cannotOpen,
@@ -127,6 +92,18 @@ const HostileCase kCases[] = {
     {"OutputToFullDevice", Input::File, kValid, Output::DevFull, cannotWrite, true, 1},
     {"ValidInputForComparison", Input::File, kValid, Output::New, written, true, 0},
 };
+
+// The files both programs refuse, run as tervik IN OUT, and tervik's own.
+std::vector<HostileCase> allCases() {
+  std::vector<HostileCase> cases;
+  for (const UnreadableFile &file : unreadableFiles()) {
+    const Refusal refusal = file.refusal;
+    cases.push_back({file.name, Input::File, file.bytes, Output::New,
+                     [refusal](const Paths &p) { return refusalMessage(refusal, p.in); }, false, 1});
+  }
+  cases.insert(cases.end(), std::begin(kTervikCases), std::end(kTervikCases));
+  return cases;
+}
 
 // Test names and failure messages show the case by its name.
 void PrintTo(const HostileCase &c, std::ostream *os) { *os << c.name; }
@@ -228,7 +205,7 @@ TEST_P(TervikHostile, PrintsTheMessageExitsAndKeepsExistingFiles) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, TervikHostile, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Inputs, TervikHostile, ::testing::ValuesIn(allCases()),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
