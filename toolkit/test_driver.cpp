@@ -137,14 +137,23 @@ static void fileChooserShown(GtkWidget *dialog) {
   g_timeout_add(kPollMs, chooseStep, choosing);
 }
 
+static std::string windowTitle(GtkWidget *window) {
+  const char *title = gtk_window_get_title(GTK_WINDOW(window));
+  return title ? title : "";
+}
+
+static std::string messageText(GtkWidget *box) {
+  gchar *text = nullptr;
+  g_object_get(box, "text", &text, nullptr);
+  std::string copy = text ? text : "";
+  g_free(text);
+  return copy;
+}
+
 static void messageShown(GtkWidget *dialog) {
   IupTestMessage seen;
-  const char *title = gtk_window_get_title(GTK_WINDOW(dialog));
-  seen.title = title ? title : "";
-  gchar *text = nullptr;
-  g_object_get(dialog, "text", &text, nullptr);
-  seen.text = text ? text : "";
-  g_free(text);
+  seen.title = windowTitle(dialog);
+  seen.text = messageText(dialog);
   seen.modal = gtk_window_get_modal(GTK_WINDOW(dialog));
   messagesSeen.push_back(seen);
   g_idle_add(
@@ -158,12 +167,8 @@ static void messageShown(GtkWidget *dialog) {
 
 static void alarmShown(GtkWidget *dialog) {
   IupTestAlarm seen;
-  const char *title = gtk_window_get_title(GTK_WINDOW(dialog));
-  seen.title = title ? title : "";
-  gchar *text = nullptr;
-  g_object_get(dialog, "text", &text, nullptr);
-  seen.text = text ? text : "";
-  g_free(text);
+  seen.title = windowTitle(dialog);
+  seen.text = messageText(dialog);
   // IupAlarm gives each button its number as its response.
   for (int number = 1; number <= 3; ++number) {
     if (GtkWidget *button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), number)) {

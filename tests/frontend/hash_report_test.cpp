@@ -7,14 +7,9 @@
 #include "frontend/logfile.h"
 #include "lumivex_fixture.h"
 #include "quantize/hash.h"
+#include "tests/quantize/hash_report_texts.h"
 
 namespace {
-
-const char kTableText[] = "hash && (hash->size > 0) && (hash->used >= 0) && hash->table";
-const char kIndexText[] =
-    "hash && (hash->size > 0) && (hash->used >= 0) && hash->table && hash->index";
-const char kForEachText[] =
-    "hash && (hash->size > 0) && (hash->used >= 0) && hash->table && hash->index && callback";
 
 class HashReportTest : public LumivexTest {
  protected:
