@@ -17,13 +17,15 @@ quantize: loads a picture into the left view, presses the four quantizer
        buttons in turn and checks after each that the right canvas shows
        the quantizer's result (uniform RGB worked out here, the others
        written by the engine's benchmark tool quantbench); then Error: the
-       message box's text, Return to close it, Exit; status 0 and a log of
+       message box's text (error as quantbench measures it, the result's
+       colour count), Return to close it, Exit; status 0 and a log of
        the load, the four quantizations and the measurement. --figures
        prints the message box's text after each quantizer (Error pressed
        after each one) for a look at the times of a big photo.
 Without --left/--right, pictures of --made size (600x300) are made in the
 working folder; each must be at least as large as what else shares its
-row and column, or the canvas stretches it and the pixel check fails.
+row and column, or the canvas stretches it and the pixel check fails;
+quantize alone accepts a stretched picture (nearest-neighbour samples).
 """
 import argparse
 import ctypes
@@ -429,13 +431,17 @@ def run_quantize(args, folder):
     measured = MEASURE.fullmatch(text)
     if not measured:
         fail("the message box says %r" % text)
-    error, colors = float(measured.group(1)), int(measured.group(3))
+    # The engine's measure of the same two pictures, with C's and Python's
+    # correctly rounded two decimals alike.
+    error = float(subprocess.run(
+        [args.quantbench, "error", source, os.path.join(folder, "orv-ycc.ppm"), "-n", "1"],
+        check=True, capture_output=True, text=True).stdout)
+    if measured.group(1) != "%.2f" % error:
+        fail("the message box gives an error of %s, the engine %.2f" % (measured.group(1), error))
     last = expected["orv-ycc"]
     distinct = len({last[i:i + 3] for i in range(0, len(last), 3)})
-    if colors != distinct:
-        fail("the message box counts %d colours, the result has %d" % (colors, distinct))
-    if not 0.0 <= error < 255.0:
-        fail("the message box gives an error of %s for pictures of one size" % error)
+    if int(measured.group(3)) != distinct:
+        fail("the message box counts %s colours, the result has %d" % (measured.group(3), distinct))
     session.close_message("Medida de Erro")
     log += text
     click(buttons(session.app, "Exit")[0])
