@@ -55,6 +55,9 @@ Ihandle *toolkitDialogOf(GtkWidget *widget);
 // The first shown dialog's window: the parent of modal dialogs, or null.
 GtkWindow *toolkitShownWindow();
 
+// The object data key that marks a GtkMessageDialog as IupAlarm's.
+inline constexpr const char kToolkitAlarmKey[] = "toolkit-alarm";
+
 // Lays the dialog's window out at the natural size of its contents and waits
 // until GTK has given every child its new size.
 void toolkitRelayout(Ihandle *dialog);

@@ -1,7 +1,7 @@
 // A small IUP-style toolkit over GTK 3: a window of boxes, buttons and
-// canvases, a file-open dialog, a message box, a main loop and a registry of
-// callbacks found by name. Elements are owned by the toolkit and live until
-// IupClose; the program never destroys them.
+// canvases, a file-open dialog, a message box, a question box, a main loop
+// and a registry of callbacks found by name. Elements are owned by the
+// toolkit and live until IupClose; the program never destroys them.
 //
 // Limits: one GUI thread; only the attributes listed at IupSetAttribute have
 // an effect, every other name is merely kept and read back. The toolkit never
@@ -55,6 +55,14 @@ int IupPopup(Ihandle *element, int x, int y);
 
 // A modal message box with an OK button; returns when the user closed it.
 void IupMessage(const char *title, const char *text);
+
+// A modal question box with the title, the message and one button for each
+// given label, left to right; button1 is the default (Return). Returns the
+// number (1 to 3) of the button pressed, or 0 when the box was closed
+// without one (Escape, the window's frame) or button1 is null. A null
+// button2 or button3 is left out; the others keep their numbers.
+int IupAlarm(const char *title, const char *message, const char *button1, const char *button2,
+             const char *button3);
 
 // Asks for a paint event of a canvas, which calls its action again.
 void IupUpdate(Ihandle *element);

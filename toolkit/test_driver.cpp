@@ -1,6 +1,6 @@
 // The test driver. It watches every window GTK maps, through an emission
-// hook on "map", to find the file choosers and message boxes that modal
-// loops run, and answers them with the widgets' own buttons.
+// hook on "map", to find the file choosers, message boxes and question boxes
+// that modal loops run, and answers them with the widgets' own buttons.
 #include "toolkit/test_driver.h"
 
 #include <X11/Xlib.h>
@@ -25,6 +25,8 @@ struct PendingAnswer {
 static std::deque<PendingAnswer> answers;
 static std::vector<IupTestFileDialog> fileDialogsSeen;
 static std::vector<IupTestMessage> messagesSeen;
+static std::deque<int> alarmAnswers;
+static std::vector<IupTestAlarm> alarmsSeen;
 static bool started = false;
 
 static void clickResponse(GtkDialog *dialog, int response) {
@@ -135,14 +137,23 @@ static void fileChooserShown(GtkWidget *dialog) {
   g_timeout_add(kPollMs, chooseStep, choosing);
 }
 
+static std::string windowTitle(GtkWidget *window) {
+  const char *title = gtk_window_get_title(GTK_WINDOW(window));
+  return title ? title : "";
+}
+
+static std::string messageText(GtkWidget *box) {
+  gchar *text = nullptr;
+  g_object_get(box, "text", &text, nullptr);
+  std::string copy = text ? text : "";
+  g_free(text);
+  return copy;
+}
+
 static void messageShown(GtkWidget *dialog) {
   IupTestMessage seen;
-  const char *title = gtk_window_get_title(GTK_WINDOW(dialog));
-  seen.title = title ? title : "";
-  gchar *text = nullptr;
-  g_object_get(dialog, "text", &text, nullptr);
-  seen.text = text ? text : "";
-  g_free(text);
+  seen.title = windowTitle(dialog);
+  seen.text = messageText(dialog);
   seen.modal = gtk_window_get_modal(GTK_WINDOW(dialog));
   messagesSeen.push_back(seen);
   g_idle_add(
@@ -154,12 +165,56 @@ static void messageShown(GtkWidget *dialog) {
       g_object_ref(dialog));
 }
 
+static void alarmShown(GtkWidget *dialog) {
+  IupTestAlarm seen;
+  seen.title = windowTitle(dialog);
+  seen.text = messageText(dialog);
+  // IupAlarm gives each button its number as its response.
+  for (int number = 1; number <= 3; ++number) {
+    if (GtkWidget *button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), number)) {
+      const char *label = gtk_button_get_label(GTK_BUTTON(button));
+      seen.buttons.push_back(label ? label : "");
+    }
+  }
+  seen.modal = gtk_window_get_modal(GTK_WINDOW(dialog));
+  int answer = 0;
+  if (!alarmAnswers.empty()) {
+    answer = alarmAnswers.front();
+    alarmAnswers.pop_front();
+  }
+  // A button the box does not have cannot be pressed: close it instead.
+  if (gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), answer) == nullptr) answer = 0;
+  seen.answer = answer;
+  alarmsSeen.push_back(seen);
+  // Answered after the modal loop has started, as a user would; the answer
+  // rides on the box.
+  g_object_set_data(G_OBJECT(dialog), "test-driver-answer", GINT_TO_POINTER(answer));
+  g_idle_add(
+      [](gpointer data) -> gboolean {
+        const int button = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(data), "test-driver-answer"));
+        if (button == 0) {
+          gtk_window_close(GTK_WINDOW(data));
+        } else {
+          clickResponse(GTK_DIALOG(data), button);
+        }
+        g_object_unref(data);
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(dialog));
+}
+
 static gboolean widgetMapped(GSignalInvocationHint *, guint count, const GValue *values,
                              gpointer) {
   if (count < 1) return TRUE;
   GtkWidget *widget = GTK_WIDGET(g_value_get_object(&values[0]));
   if (GTK_IS_FILE_CHOOSER_DIALOG(widget)) fileChooserShown(widget);
-  if (GTK_IS_MESSAGE_DIALOG(widget)) messageShown(widget);
+  if (GTK_IS_MESSAGE_DIALOG(widget)) {
+    if (g_object_get_data(G_OBJECT(widget), kToolkitAlarmKey)) {
+      alarmShown(widget);
+    } else {
+      messageShown(widget);
+    }
+  }
   return TRUE;  // keep the hook
 }
 
@@ -167,6 +222,8 @@ void iupTestStart() {
   answers.clear();
   fileDialogsSeen.clear();
   messagesSeen.clear();
+  alarmAnswers.clear();
+  alarmsSeen.clear();
   if (started) return;
   started = true;
   g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, widgetMapped, nullptr,
@@ -239,8 +296,11 @@ void iupTestAnswerFileDialog(const char *path) {
   answers.push_back(path == nullptr ? PendingAnswer{true, {}} : PendingAnswer{false, path});
 }
 
+void iupTestAnswerAlarm(int button) { alarmAnswers.push_back(button); }
+
 std::vector<IupTestFileDialog> iupTestFileDialogs() { return fileDialogsSeen; }
 std::vector<IupTestMessage> iupTestMessages() { return messagesSeen; }
+std::vector<IupTestAlarm> iupTestAlarms() { return alarmsSeen; }
 
 int iupTestCloseThroughFrame(Ihandle *dialog) {
   if (dialog == nullptr || !gtk_widget_get_visible(dialog->widget)) return 0;

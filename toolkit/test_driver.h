@@ -5,8 +5,10 @@
 //
 // Dialogs are answered from inside the modal loop that runs them, so a test
 // arms the answer first and then presses the button that opens the dialog.
-// A file dialog without an armed answer is cancelled and a message box is
-// always closed with its OK button, so that no test waits on a dialog.
+// A file dialog without an armed answer is cancelled, a message box is
+// always closed with its OK button and a question box (IupAlarm) without an
+// armed answer is closed through its frame, so that IupAlarm gives 0: no
+// test waits on a dialog, nor takes a button's way that it did not ask for.
 #ifndef TOOLKIT_TEST_DRIVER_H
 #define TOOLKIT_TEST_DRIVER_H
 
@@ -40,6 +42,10 @@ int iupTestPress(const char *title, int nth = 0);
 // Answers queue up in order.
 void iupTestAnswerFileDialog(const char *path);
 
+// The button (1 to 3, or 0: close it without one) for the next question
+// box. Answers queue up in order.
+void iupTestAnswerAlarm(int button);
+
 struct IupTestFileDialog {
   std::string title;
   std::string action;  // "open", "save" or "folder"
@@ -55,10 +61,19 @@ struct IupTestMessage {
   bool modal = false;
 };
 
-// Every file dialog and message box seen since the last iupTestStart, oldest
-// first.
+struct IupTestAlarm {
+  std::string title;
+  std::string text;
+  std::vector<std::string> buttons;  // the labels shown, left to right
+  bool modal = false;
+  int answer = 0;  // the button the driver pressed, 0 for none
+};
+
+// Every file dialog, message box and question box seen since the last
+// iupTestStart, oldest first.
 std::vector<IupTestFileDialog> iupTestFileDialogs();
 std::vector<IupTestMessage> iupTestMessages();
+std::vector<IupTestAlarm> iupTestAlarms();
 
 // Sends the dialog's window the close request of a window manager's close
 // button (WM_DELETE_WINDOW) and settles; 0 when it is not shown.

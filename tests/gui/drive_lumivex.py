@@ -6,18 +6,31 @@ ImageMagick's import and checks logfile.txt after the program has ended.
 
   drive_lumivex.py LUMIVEX exit  [--left PPM] [--right PPM] [--made WxH] [--screenshot PNG]
   drive_lumivex.py LUMIVEX frame
+  drive_lumivex.py LUMIVEX quantize --quantbench QUANTBENCH [--left PPM] [--made WxH]
+                   [--screenshot PNG] [--figures]
 
 exit:  loads a picture into each view, checks both canvases pixel for pixel
        and the window's place, presses Exit; status 0 and a log of two loads.
 frame: cancels a file dialog, loads one picture, closes the window through
        its frame; status 0 and a log of that one load.
+quantize: loads a picture into the left view, presses the four quantizer
+       buttons in turn and checks after each that the right canvas shows
+       the quantizer's result (uniform RGB worked out here, the others
+       written by the engine's benchmark tool quantbench); then Error: the
+       message box's text (error as quantbench measures it, the result's
+       colour count), Return to close it, Exit; status 0 and a log of
+       the load, the four quantizations and the measurement. --figures
+       prints the message box's text after each quantizer (Error pressed
+       after each one) for a look at the times of a big photo.
 Without --left/--right, pictures of --made size (600x300) are made in the
 working folder; each must be at least as large as what else shares its
-row and column, or the canvas stretches it and the pixel check fails.
+row and column, or the canvas stretches it and the pixel check fails;
+quantize alone accepts a stretched picture (nearest-neighbour samples).
 """
 import argparse
 import ctypes
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -57,6 +70,12 @@ def write_picture(path, width, height, seed):
         out.write(b"P6\n%d %d\n255\n" % (width, height))
         out.write(rows)
     return bytes(rows)
+
+
+def uniform_rgb(pixels):
+    """The uniform RGB rule: the top 3, 3 and 2 bits of red, green, blue."""
+    masks = bytes((0xE0, 0xE0, 0xC0)) * (len(pixels) // 3)
+    return bytes(a & b for a, b in zip(pixels, masks))
 
 
 def read_picture(path):
@@ -228,6 +247,45 @@ class Session:
                  lambda: shown_pixels(canvas, self.folder) == (width, height, pixels),
                  timeout=5.0)
 
+    def expect_shows_stretched(self, nth, width, height, pixels):
+        """The canvas showing the picture at whatever size it has: each shown
+        pixel is the picture's pixel under its centre, or, where the centre
+        falls near a pixel edge, a neighbour (nearest-neighbour scaling)."""
+        canvas = canvases(self.app)[nth]
+
+        def matches():
+            w, h, shown = shown_pixels(canvas, self.folder)
+            if (w, h) == (width, height):
+                return shown == pixels
+            for cy in range(h):
+                ys = candidates(cy, h, height)
+                for cx in range(w):
+                    at = (cy * w + cx) * 3
+                    got = shown[at:at + 3]
+                    if not any(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3] == got
+                               for y in ys for x in candidates(cx, w, width)):
+                        return False
+            return True
+
+        wait_for("canvas %d to show its %dx%d picture" % (nth, width, height), matches,
+                 timeout=5.0)
+
+    def message_text(self, title):
+        """The text of the open message box of that title, from its labels."""
+        wait_for("the message box " + title, lambda: windows_named(title))
+
+        def text():
+            for alert in showing(self.app, Atspi.Role.ALERT):
+                names = [n.get_name() for n in showing(alert, Atspi.Role.LABEL) if n.get_name()]
+                if names:
+                    return names[0]
+            return None
+        return wait_for("the message box's text", text)
+
+    def close_message(self, title):
+        xdotool("key", "Return")
+        wait_for("the message box to close", lambda: not windows_named(title))
+
     def end(self):
         try:
             status = self.process.wait(timeout=TIMEOUT)
@@ -236,6 +294,12 @@ class Session:
             fail("Lumivex did not end")
         if status != 0:
             fail("Lumivex ended with status %d" % status)
+
+
+def candidates(shown_at, shown_size, size):
+    centre = (shown_at + 0.5) * size / shown_size
+    near = {int(centre - 0.01), int(centre), int(centre + 0.01)}
+    return [i for i in near if 0 <= i < size]
 
 
 def xdotool_search_class():
@@ -304,21 +368,101 @@ def run_frame(args, folder):
     check_log(folder, "\n" + picture)
 
 
+QUANTIZERS = [("Unif RGB", "unif-rgb", "\n Uniforme RGB\n"),
+              ("Unif YCbCr", "unif-ycc", "\n Uniforme YCrCb\n"),
+              ("Orv RGB", "orv-rgb", "\n Orvanta RGB\n"),
+              ("Orv YCbCr", "orv-ycc", "\n Orvanta YCrCb\n")]
+MEASURE = re.compile(r"Error in YCrCb = (-?\d+\.\d\d),  Time = (\d+\.\d\d), Colors = (\d+) ")
+
+
+def engine_result(quantbench, operation, source, folder):
+    """What the engine makes of the file, written by quantbench."""
+    out = os.path.join(folder, operation + ".ppm")
+    subprocess.run([quantbench, operation, source, "-o", out, "-n", "1"], check=True,
+                   capture_output=True)
+    return read_picture(out)[2]
+
+
+def run_quantize(args, folder):
+    if not args.quantbench:
+        fail("quantize needs --quantbench")
+    source, width, height, pixels = picture(args.left, folder, "left.ppm", args.made, 5)
+    expected = {}
+    for _, operation, _ in QUANTIZERS:
+        expected[operation] = engine_result(args.quantbench, operation, source, folder)
+    if expected["unif-rgb"] != uniform_rgb(pixels):
+        fail("quantbench's uniform RGB result is not the rule's")
+
+    session = Session(args.lumivex, folder)
+    session.load(0, source)
+    session.expect_shows_stretched(0, width, height, pixels)
+    log = "\n" + source
+    for title, operation, entry in QUANTIZERS:
+        click(buttons(session.app, title)[0])
+        session.expect_shows_stretched(1, width, height, expected[operation])
+        log += entry
+        if args.figures:
+            click(buttons(session.app, "Error")[0])
+            text = session.message_text("Medida de Erro")
+            print("%s: %s" % (title, text))
+            session.close_message("Medida de Erro")
+            log += text
+    session.expect_shows_stretched(0, width, height, pixels)
+    if args.screenshot:
+        frame = [f for f in showing(session.app, Atspi.Role.FRAME)][0]
+        fx, fy, fw, fh = extents(frame)
+        grab(fx, fy, fw, fh, os.path.abspath(args.screenshot))
+        # The picture holds both views as the checks above saw them.
+        raw = os.path.join(folder, "screenshot.rgb")
+        subprocess.run(["convert", os.path.abspath(args.screenshot), "-depth", "8", "rgb:" + raw],
+                       check=True)
+        with open(raw, "rb") as f:
+            shot = f.read()
+        for nth in (0, 1):
+            cx, cy, cw, ch = extents(canvases(session.app)[nth])
+            _, _, shown = shown_pixels(canvases(session.app)[nth], folder)
+            part = b"".join(shot[((cy - fy + row) * fw + cx - fx) * 3:
+                                 ((cy - fy + row) * fw + cx - fx + cw) * 3] for row in range(ch))
+            if part != shown:
+                fail("the screenshot does not hold canvas %d as shown" % nth)
+
+    click(buttons(session.app, "Error")[0])
+    text = session.message_text("Medida de Erro")
+    measured = MEASURE.fullmatch(text)
+    if not measured:
+        fail("the message box says %r" % text)
+    # The engine's measure of the same two pictures, with C's and Python's
+    # correctly rounded two decimals alike.
+    error = float(subprocess.run(
+        [args.quantbench, "error", source, os.path.join(folder, "orv-ycc.ppm"), "-n", "1"],
+        check=True, capture_output=True, text=True).stdout)
+    if measured.group(1) != "%.2f" % error:
+        fail("the message box gives an error of %s, the engine %.2f" % (measured.group(1), error))
+    last = expected["orv-ycc"]
+    distinct = len({last[i:i + 3] for i in range(0, len(last), 3)})
+    if int(measured.group(3)) != distinct:
+        fail("the message box counts %s colours, the result has %d" % (measured.group(3), distinct))
+    session.close_message("Medida de Erro")
+    log += text
+    click(buttons(session.app, "Exit")[0])
+    session.end()
+    check_log(folder, log)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("lumivex")
-    parser.add_argument("scenario", choices=["exit", "frame"])
+    parser.add_argument("scenario", choices=["exit", "frame", "quantize"])
     parser.add_argument("--left")
     parser.add_argument("--right")
     parser.add_argument("--made", default=(600, 300),
                         type=lambda text: tuple(int(n) for n in text.split("x")))
     parser.add_argument("--screenshot")
+    parser.add_argument("--quantbench")
+    parser.add_argument("--figures", action="store_true")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory(prefix="lumivex-e2e.") as folder:
-        if args.scenario == "exit":
-            run_exit(args, folder)
-        else:
-            run_frame(args, folder)
+        {"exit": run_exit, "frame": run_frame, "quantize": run_quantize}[args.scenario](args, folder)
     print("ok: " + args.scenario)
 
 

@@ -7,6 +7,8 @@
 #
 # --a11y keeps GTK's accessibility bridge on, for tests that find widgets
 # through AT-SPI; without it the bridge is off and GTK starts faster.
+# LUMIVEX_X_SCREEN (default 1600x1000) sets the screen's size, for windows
+# around big photos.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 a11y=0
@@ -24,7 +26,7 @@ trap 'exit 129' HUP INT TERM
 
 # -displayfd: Xvfb picks a free display itself and writes its number once it
 # accepts connections.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset \
+Xvfb -displayfd 3 -screen 0 "${LUMIVEX_X_SCREEN:-1600x1000}x24" -nolisten tcp -noreset \
   3>"$session/display" 2>"$session/xvfb.log" &
 xvfb=$!
 for _ in $(seq 400); do

@@ -12,15 +12,10 @@
 #include <functional>
 #include <string>
 
+#include "hash_report_texts.h"
 #include "hash_test_support.h"
 
 namespace {
-
-const char kTableText[] = "hash && (hash->size > 0) && (hash->used >= 0) && hash->table";
-const char kIndexText[] =
-    "hash && (hash->size > 0) && (hash->used >= 0) && hash->table && hash->index";
-const char kForEachText[] =
-    "hash && (hash->size > 0) && (hash->used >= 0) && hash->table && hash->index && callback";
 
 int32_t countCalls(const char *, int32_t, int32_t) { return 1; }
 
