@@ -1,6 +1,7 @@
 // The hash table's assertion report in Lumivex: the question box it shows,
 // and what each of its answers does.
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "frontend/hash_report.h"
@@ -44,6 +45,9 @@ const BrokenCall kBrokenCalls[] = {
      std::string("hash:180\n") + kForEachText},
     {"freeNoTable", [] { return hashFree(nullptr); }, std::string("hash:208\n") + kIndexText},
 };
+
+// Printed by name: gtest's byte dump would read the string's unused bytes.
+void PrintTo(const BrokenCall &call, std::ostream *out) { *out << call.name; }
 
 class BrokenCallTest : public HashReportTest, public ::testing::WithParamInterface<BrokenCall> {};
 
