@@ -18,7 +18,7 @@ quantize: loads a picture into the left view, presses the four quantizer
        the quantizer's result (uniform RGB worked out here, the others
        written by the engine's benchmark tool quantbench); then Error: the
        message box's text (error as quantbench measures it, the result's
-       colour count), Return to close it, Exit; status 0 and a log of
+       colour count), OK to close it, Exit; status 0 and a log of
        the load, the four quantizations and the measurement. --figures
        prints the message box's text after each quantizer (Error pressed
        after each one) for a look at the times of a big photo.
@@ -39,7 +39,7 @@ import time
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 TIMEOUT = 20.0
 
@@ -49,14 +49,27 @@ def fail(message):
     sys.exit(1)
 
 
-def wait_for(what, probe, timeout=TIMEOUT):
+def poll(probe, timeout):
+    """The probe's first true value within the timeout, or None. A probe
+    that walks the accessibility tree may meet a widget that has just gone
+    away, or a bus too slow to answer on a loaded machine: it tries again."""
     end = time.time() + timeout
     while time.time() < end:
-        value = probe()
+        try:
+            value = probe()
+        except GLib.GError:
+            value = None
         if value:
             return value
         time.sleep(0.1)
-    fail("timed out waiting for " + what)
+    return None
+
+
+def wait_for(what, probe, timeout=TIMEOUT):
+    value = poll(probe, timeout)
+    if not value:
+        fail("timed out waiting for " + what)
+    return value
 
 
 def write_picture(path, width, height, seed):
@@ -136,6 +149,20 @@ def canvases(app):
     return sorted(showing(app, Atspi.Role.DRAWING_AREA), key=lambda c: extents(c)[0])
 
 
+def button(app, title, nth=0):
+    """The nth shown button of that title, once it is there."""
+    return wait_for("button %s %d" % (title, nth),
+                    lambda: buttons(app, title)[nth:nth + 1])[0]
+
+
+def canvas(app, nth):
+    return wait_for("canvas %d" % nth, lambda: canvases(app)[nth:nth + 1] if len(canvases(app)) == 2 else None)[0]
+
+
+def frame(app):
+    return wait_for("the main window's frame", lambda: showing(app, Atspi.Role.FRAME))[0]
+
+
 # --- X --------------------------------------------------------------------
 
 def xdotool(*args):
@@ -144,7 +171,7 @@ def xdotool(*args):
 
 
 def click(node):
-    x, y, w, h = extents(node)
+    x, y, w, h = wait_for("the extents of what to click", lambda: extents(node))
     target = (x + w // 2, y + h // 2)
     where = dict(line.split("=") for line in xdotool("getmouselocation", "--shell").split())
     # --sync waits for the pointer to move, which it never does when it is
@@ -222,46 +249,77 @@ class Session:
         xdotool("windowfocus", "--sync", str(self.window))
 
     def open_dialog(self, nth):
-        click(buttons(self.app, "Load")[nth])
+        click(button(self.app, "Load", nth))
         return wait_for("the file dialog", lambda: windows_named("Selecione o arquivo "))
+
+    def location_entry(self):
+        """The file chooser's location field, once ctrl+l has opened it."""
+        for chooser in showing(self.app, Atspi.Role.FILE_CHOOSER):
+            for entry in showing(chooser, Atspi.Role.TEXT):
+                if entry.get_state_set().contains(Atspi.StateType.EDITABLE):
+                    return entry
+        return None
+
+    def dialog_button(self, role, title):
+        """A shown button of that title in the open dialog of that role."""
+        for dialog in showing(self.app, role):
+            for found in showing(dialog, Atspi.Role.PUSH_BUTTON):
+                if found.get_name() == title:
+                    return found
+        return None
+
+    def press(self, role, title):
+        click(wait_for("the %s button" % title, lambda: self.dialog_button(role, title)))
 
     def load(self, nth, path):
         self.open_dialog(nth)
         xdotool("key", "ctrl+l")
-        time.sleep(0.3)
-        xdotool("type", "--delay", "0", path)
-        time.sleep(0.5)  # let the chooser's completion settle before Return
-        xdotool("key", "Return")
+        entry = wait_for("the location field", self.location_entry)
+        # On a loaded machine keys may arrive before the field takes them, or
+        # the chooser's inline completion may change what was typed: read the
+        # field back and type again until it holds the path exactly.
+        for _ in range(5):
+            xdotool("key", "ctrl+a")
+            xdotool("type", "--delay", "0", path)
+            time.sleep(0.5)  # let the completion settle before reading back
+            if poll(lambda: Atspi.Text.get_text(entry, 0, -1) == path, 3.0):
+                break
+        else:
+            fail("the location field holds %r, not %r" % (Atspi.Text.get_text(entry, 0, -1), path))
+        # The dialog's buttons are clicked rather than keys pressed: on a
+        # loaded machine the chooser was seen to drop a Return typed into a
+        # field that held the right path.
+        self.press(Atspi.Role.FILE_CHOOSER, "Open")
         wait_for("the file dialog to close", lambda: not windows_named("Selecione o arquivo "))
         time.sleep(0.5)
 
     def cancel(self, nth):
         self.open_dialog(nth)
-        xdotool("key", "Escape")
+        self.press(Atspi.Role.FILE_CHOOSER, "Cancel")
         wait_for("the file dialog to close", lambda: not windows_named("Selecione o arquivo "))
 
     def expect_shows(self, nth, width, height, pixels):
         """The canvas at exactly the picture's size, showing its bytes."""
-        canvas = canvases(self.app)[nth]
+        shown = canvas(self.app, nth)
         wait_for("canvas %d to show its %dx%d picture" % (nth, width, height),
-                 lambda: shown_pixels(canvas, self.folder) == (width, height, pixels),
+                 lambda: shown_pixels(shown, self.folder) == (width, height, pixels),
                  timeout=5.0)
 
     def expect_shows_stretched(self, nth, width, height, pixels):
         """The canvas showing the picture at whatever size it has: each shown
         pixel is the picture's pixel under its centre, or, where the centre
         falls near a pixel edge, a neighbour (nearest-neighbour scaling)."""
-        canvas = canvases(self.app)[nth]
+        shown = canvas(self.app, nth)
 
         def matches():
-            w, h, shown = shown_pixels(canvas, self.folder)
+            w, h, seen = shown_pixels(shown, self.folder)
             if (w, h) == (width, height):
-                return shown == pixels
+                return seen == pixels
             for cy in range(h):
                 ys = candidates(cy, h, height)
                 for cx in range(w):
                     at = (cy * w + cx) * 3
-                    got = shown[at:at + 3]
+                    got = seen[at:at + 3]
                     if not any(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3] == got
                                for y in ys for x in candidates(cx, w, width)):
                         return False
@@ -283,7 +341,7 @@ class Session:
         return wait_for("the message box's text", text)
 
     def close_message(self, title):
-        xdotool("key", "Return")
+        self.press(Atspi.Role.ALERT, "OK")
         wait_for("the message box to close", lambda: not windows_named(title))
 
     def end(self):
@@ -349,9 +407,8 @@ def run_exit(args, folder):
     session.expect_shows(1, rw, rh, rpix)
     session.expect_shows(0, lw, lh, lpix)
     if args.screenshot:
-        frame = [f for f in showing(session.app, Atspi.Role.FRAME)][0]
-        grab(*extents(frame), os.path.abspath(args.screenshot))
-    click(buttons(session.app, "Exit")[0])
+        grab(*extents(frame(session.app)), os.path.abspath(args.screenshot))
+    click(button(session.app, "Exit", 0))
     session.end()
     check_log(folder, "\n%s\n%s" % (left, right))
 
@@ -398,19 +455,18 @@ def run_quantize(args, folder):
     session.expect_shows_stretched(0, width, height, pixels)
     log = "\n" + source
     for title, operation, entry in QUANTIZERS:
-        click(buttons(session.app, title)[0])
+        click(button(session.app, title, 0))
         session.expect_shows_stretched(1, width, height, expected[operation])
         log += entry
         if args.figures:
-            click(buttons(session.app, "Error")[0])
+            click(button(session.app, "Error", 0))
             text = session.message_text("Medida de Erro")
             print("%s: %s" % (title, text))
             session.close_message("Medida de Erro")
             log += text
     session.expect_shows_stretched(0, width, height, pixels)
     if args.screenshot:
-        frame = [f for f in showing(session.app, Atspi.Role.FRAME)][0]
-        fx, fy, fw, fh = extents(frame)
+        fx, fy, fw, fh = extents(frame(session.app))
         grab(fx, fy, fw, fh, os.path.abspath(args.screenshot))
         # The picture holds both views as the checks above saw them.
         raw = os.path.join(folder, "screenshot.rgb")
@@ -419,14 +475,15 @@ def run_quantize(args, folder):
         with open(raw, "rb") as f:
             shot = f.read()
         for nth in (0, 1):
-            cx, cy, cw, ch = extents(canvases(session.app)[nth])
-            _, _, shown = shown_pixels(canvases(session.app)[nth], folder)
+            view = canvas(session.app, nth)
+            cx, cy, cw, ch = extents(view)
+            _, _, shown = shown_pixels(view, folder)
             part = b"".join(shot[((cy - fy + row) * fw + cx - fx) * 3:
                                  ((cy - fy + row) * fw + cx - fx + cw) * 3] for row in range(ch))
             if part != shown:
                 fail("the screenshot does not hold canvas %d as shown" % nth)
 
-    click(buttons(session.app, "Error")[0])
+    click(button(session.app, "Error", 0))
     text = session.message_text("Medida de Erro")
     measured = MEASURE.fullmatch(text)
     if not measured:
@@ -444,7 +501,7 @@ def run_quantize(args, folder):
         fail("the message box counts %s colours, the result has %d" % (measured.group(3), distinct))
     session.close_message("Medida de Erro")
     log += text
-    click(buttons(session.app, "Exit")[0])
+    click(button(session.app, "Exit", 0))
     session.end()
     check_log(folder, log)
 
