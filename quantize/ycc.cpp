@@ -1,40 +1,35 @@
 #include "quantize/ycc.h"
 
-// Truncate toward zero, then keep the low 8 bits (wrap, no clamp).
-static unsigned char toByte(double value) {
-  return static_cast<unsigned char>(static_cast<long>(value) & 0xFF);
-}
-
 unsigned char rgbToY(unsigned char r, unsigned char g, unsigned char b) {
-  return toByte((r * 0.299 + g * 0.587) + b * 0.114);
+  return yccToByte((r * 0.299 + g * 0.587) + b * 0.114);
 }
 
 unsigned char rgbToCb(unsigned char r, unsigned char g, unsigned char b) {
-  return toByte(((r * (-0.16874) - g * 0.33126) + b * 0.5) + 128);
+  return yccToByte(((r * (-0.16874) - g * 0.33126) + b * 0.5) + 128);
 }
 
 unsigned char rgbToCr(unsigned char r, unsigned char g, unsigned char b) {
-  return toByte(((r * 0.5 - g * 0.41869) - b * 0.08131) + 128);
+  return yccToByte(((r * 0.5 - g * 0.41869) - b * 0.08131) + 128);
 }
 
 unsigned char yccToRed(unsigned char y, unsigned char cr, unsigned char /*cb*/) {
-  return toByte(y + static_cast<double>(cr - 128) * 1.402);
+  return yccToByte(y + static_cast<double>(cr - 128) * 1.402);
 }
 
 unsigned char yccToGreen(unsigned char y, unsigned char cr, unsigned char cb) {
-  return toByte((y - static_cast<double>(cb - 128) * 0.34414) -
+  return yccToByte((y - static_cast<double>(cb - 128) * 0.34414) -
                 static_cast<double>(cr - 128) * 0.71414);
 }
 
 unsigned char yccToBlue(unsigned char y, unsigned char /*cr*/, unsigned char cb) {
-  return toByte(y + static_cast<double>(cb - 128) * 1.772);
+  return yccToByte(y + static_cast<double>(cb - 128) * 1.772);
 }
 
 unsigned char yccPack(unsigned char r, unsigned char g, unsigned char b) {
   const unsigned char y = rgbToY(r, g, b);
   const unsigned char cb = rgbToCb(r, g, b);
   const unsigned char cr = rgbToCr(r, g, b);
-  return static_cast<unsigned char>((y & 0xF0) | ((cb >> 4) & 0x0C) | ((cr >> 6) & 0x03));
+  return yccPackLevels(y, cb, cr);
 }
 
 // Lower edges of the packed levels.

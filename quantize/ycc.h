@@ -6,6 +6,16 @@
 #ifndef QUANTIZE_YCC_H
 #define QUANTIZE_YCC_H
 
+// Truncated toward zero, then the low 8 bits: how every formula here ends.
+inline unsigned char yccToByte(double value) {
+  return static_cast<unsigned char>(static_cast<long>(value) & 0xFF);
+}
+
+// The packed byte of a pixel's Y, Cb and Cr (layout below).
+inline unsigned char yccPackLevels(unsigned char y, unsigned char cb, unsigned char cr) {
+  return static_cast<unsigned char>((y & 0xF0) | ((cb >> 4) & 0x0C) | ((cr >> 6) & 0x03));
+}
+
 unsigned char rgbToY(unsigned char red, unsigned char green, unsigned char blue);
 unsigned char rgbToCb(unsigned char red, unsigned char green, unsigned char blue);
 unsigned char rgbToCr(unsigned char red, unsigned char green, unsigned char blue);

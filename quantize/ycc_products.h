@@ -21,43 +21,35 @@ struct YccProducts {
 
 const YccProducts &yccProducts();
 
-// Truncated toward zero, then the low 8 bits, as ycc.cpp does.
-inline unsigned char yccProductByte(double value) {
-  return static_cast<unsigned char>(static_cast<long>(value) & 0xFF);
-}
-
 inline unsigned char yccFastY(const YccProducts &p, unsigned char r, unsigned char g,
                               unsigned char b) {
-  return yccProductByte((p.yRed[r] + p.yGreen[g]) + p.yBlue[b]);
+  return yccToByte((p.yRed[r] + p.yGreen[g]) + p.yBlue[b]);
 }
 inline unsigned char yccFastCb(const YccProducts &p, unsigned char r, unsigned char g,
                                unsigned char b) {
-  return yccProductByte(((p.cbRed[r] - p.cbGreen[g]) + p.cbBlue[b]) + 128);
+  return yccToByte(((p.cbRed[r] - p.cbGreen[g]) + p.cbBlue[b]) + 128);
 }
 inline unsigned char yccFastCr(const YccProducts &p, unsigned char r, unsigned char g,
                                unsigned char b) {
-  return yccProductByte(((p.crRed[r] - p.crGreen[g]) - p.crBlue[b]) + 128);
+  return yccToByte(((p.crRed[r] - p.crGreen[g]) - p.crBlue[b]) + 128);
 }
 
 inline unsigned char yccFastPack(const YccProducts &p, unsigned char r, unsigned char g,
                                  unsigned char b) {
-  const unsigned char y = yccFastY(p, r, g, b);
-  const unsigned char cb = yccFastCb(p, r, g, b);
-  const unsigned char cr = yccFastCr(p, r, g, b);
-  return static_cast<unsigned char>((y & 0xF0) | ((cb >> 4) & 0x0C) | ((cr >> 6) & 0x03));
+  return yccPackLevels(yccFastY(p, r, g, b), yccFastCb(p, r, g, b), yccFastCr(p, r, g, b));
 }
 
 inline unsigned char yccFastRed(const YccProducts &p, unsigned char y, unsigned char cr,
                                 unsigned char /*cb*/) {
-  return yccProductByte(y + p.redCr[cr]);
+  return yccToByte(y + p.redCr[cr]);
 }
 inline unsigned char yccFastGreen(const YccProducts &p, unsigned char y, unsigned char cr,
                                   unsigned char cb) {
-  return yccProductByte((y - p.greenCb[cb]) - p.greenCr[cr]);
+  return yccToByte((y - p.greenCb[cb]) - p.greenCr[cr]);
 }
 inline unsigned char yccFastBlue(const YccProducts &p, unsigned char y, unsigned char /*cr*/,
                                  unsigned char cb) {
-  return yccProductByte(y + p.blueCb[cb]);
+  return yccToByte(y + p.blueCb[cb]);
 }
 
 #endif
