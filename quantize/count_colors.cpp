@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "quantize/allocator.h"
 #include "quantize/hash.h"
 
 // Six characters, one per 4-bit nibble of red, green and blue, each '@' plus
@@ -29,7 +30,7 @@ int32_t quantCountColors(const Image *image) {
   if (table == nullptr) {
     return 0;
   }
-  unsigned char *const inserted = static_cast<unsigned char *>(std::calloc(kColorBitmapBytes, 1));
+  unsigned char *const inserted = static_cast<unsigned char *>(quantAllocate(kColorBitmapBytes, 1));
   // Rows from 0 up, x along each row: the planes in their own order.
   const unsigned char *const reds = image->red;
   const unsigned char *const greens = image->green;

@@ -4,7 +4,9 @@
 //
 // Limits: the table holds at most 2097143 keys, so that is the highest
 // count; colours first met once the table is full are not counted. Reads the
-// image only; allocates only the table and one copy per new colour.
+// image only; allocates the table, one copy per new colour and a 2 MiB
+// bitmap of the colours held (through quantAllocate; without it the count
+// is the same, only slower).
 #ifndef QUANTIZE_COUNT_COLORS_H
 #define QUANTIZE_COUNT_COLORS_H
 

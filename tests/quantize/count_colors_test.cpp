@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "error_test_images.h"
+#include "quantize/allocator.h"
 #include "hash_test_support.h"
 
 namespace {
@@ -113,6 +114,25 @@ TEST(CountColorsTest, PhotographMatchesAPlainSetOfItsColours) {
   }
   ASSERT_GT(seen.size(), 10000u) << "a photograph has many colours";
   EXPECT_EQ(quantCountColors(photo.get()), static_cast<int32_t>(seen.size()));
+}
+
+int bitmapRequests = 0;
+
+void *refuseBitmap(size_t, size_t) {
+  ++bitmapRequests;
+  return nullptr;
+}
+
+TEST(CountColorsTest, WithoutTheBitmapThePhotographCountsTheSame) {
+  ImagePtr photo = samplePhoto();
+  ASSERT_NE(photo, nullptr);
+  const int32_t withBitmap = quantCountColors(photo.get());
+  bitmapRequests = 0;
+  const QuantAllocator previous = quantSetAllocator(refuseBitmap);
+  const int32_t withoutBitmap = quantCountColors(photo.get());
+  quantSetAllocator(previous);
+  EXPECT_EQ(bitmapRequests, 1);
+  EXPECT_EQ(withoutBitmap, withBitmap);
 }
 
 TEST(CountColorsTest, NoTableCountsZero) {
