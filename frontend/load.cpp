@@ -1,7 +1,6 @@
-#include <cstdio>
-
 #include "frontend/callbacks.h"
 #include "frontend/logfile.h"
+#include "frontend/raster_size.h"
 #include "frontend/view_state.h"
 #include "image/ppm.h"
 
@@ -31,9 +30,7 @@ int load_cb(Ihandle *button) {
   }
 
   logWrite("\n%s", path);
-  char rasterSize[32];
-  std::snprintf(rasterSize, sizeof rasterSize, "%dx%d", imageWidth(image), imageHeight(image));
-  IupStoreAttribute(view->canvas, "RASTERSIZE", rasterSize);
+  setRasterSizeOf(view->canvas, image);
   IupSetAttribute(view->dialog, "SIZE", nullptr);
   repaint_cb(view->canvas, 0.0, 0.0);
   return IUP_DEFAULT;

@@ -1,12 +1,12 @@
 // The four quantizer buttons: the button's title picks the quantizer, the
 // left image is quantized into the right view, and the time it took is kept
 // for the next measurement.
-#include <cstdio>
 #include <cstring>
 
 #include "frontend/callbacks.h"
 #include "frontend/elapsed.h"
 #include "frontend/logfile.h"
+#include "frontend/raster_size.h"
 #include "frontend/view_state.h"
 #include "quantize/frequency_order.h"
 #include "quantize/histogram.h"
@@ -61,10 +61,8 @@ int quant_cb(Ihandle *button) {
     return IUP_DEFAULT;
   }
 
-  char rasterSize[32];
-  std::snprintf(rasterSize, sizeof rasterSize, "%dx%d", imageWidth(result), imageHeight(result));
-  IupStoreAttribute(left->canvas, "RASTERSIZE", rasterSize);
-  IupStoreAttribute(right->canvas, "RASTERSIZE", rasterSize);
+  setRasterSizeOf(left->canvas, result);
+  setRasterSizeOf(right->canvas, result);
   IupSetAttribute(right->dialog, "SIZE", nullptr);
   repaint_cb(right->canvas, 0.0, 0.0);
   return IUP_DEFAULT;
