@@ -5,10 +5,7 @@
 int IupAlarm(const char *title, const char *message, const char *button1, const char *button2,
              const char *button3) {
   if (button1 == nullptr) return 0;
-  GtkWidget *box = gtk_message_dialog_new(
-      toolkitShownWindow(), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-      GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", message != nullptr ? message : "");
-  gtk_window_set_title(GTK_WINDOW(box), title != nullptr ? title : "");
+  GtkWidget *box = toolkitNewMessageBox(title, message, GTK_BUTTONS_NONE);
   // Tells the test driver this box from a message box, whose class it shares.
   g_object_set_data(G_OBJECT(box), kToolkitAlarmKey, GINT_TO_POINTER(1));
   const char *labels[] = {button1, button2, button3};

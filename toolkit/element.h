@@ -55,6 +55,10 @@ Ihandle *toolkitDialogOf(GtkWidget *widget);
 // The first shown dialog's window: the parent of modal dialogs, or null.
 GtkWindow *toolkitShownWindow();
 
+// A modal message box over the shown window, with that title, text and
+// buttons; the caller runs and destroys it.
+GtkWidget *toolkitNewMessageBox(const char *title, const char *text, GtkButtonsType buttons);
+
 // The object data key that marks a GtkMessageDialog as IupAlarm's.
 inline constexpr const char kToolkitAlarmKey[] = "toolkit-alarm";
 

@@ -86,7 +86,7 @@ inline Icallback IupSetFunction(const char *name, IcanvasAction action) {
 //   button:   "TITLE" (its label; set at creation), "ACTION"
 //   canvas:   "RASTERSIZE" "WxH" (its natural size; null: the default size),
 //             "ACTION"
-//   file dlg: "DIALOGTYPE" ("OPEN", "SAVE" or "DIR"), "TITLE", "FILTER"
+//   file dlg: "DIALOGTYPE" ("OPEN", the only kind), "TITLE", "FILTER"
 //             (patterns separated by ';'), "FILTERINFO" (the text shown for
 //             the filter), "VALUE" (the result of IupPopup)
 void IupSetAttribute(Ihandle *element, const char *name, const char *value);

@@ -1,23 +1,8 @@
 // Running a file dialog: a modal GTK file chooser built from the element's
 // attributes; the chosen path is kept as the element's "VALUE".
-#include <cstring>
 #include <string>
 
 #include "toolkit/element.h"
-
-static GtkFileChooserAction chooserAction(const char *type) {
-  if (type != nullptr && std::strcmp(type, "SAVE") == 0) return GTK_FILE_CHOOSER_ACTION_SAVE;
-  if (type != nullptr && std::strcmp(type, "DIR") == 0) {
-    return GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
-  }
-  return GTK_FILE_CHOOSER_ACTION_OPEN;
-}
-
-static const char *acceptLabel(GtkFileChooserAction action) {
-  if (action == GTK_FILE_CHOOSER_ACTION_SAVE) return "_Save";
-  if (action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER) return "_Select";
-  return "_Open";
-}
 
 // "FILTER" holds patterns separated by ';'; "FILTERINFO" names them.
 static void addFilter(GtkWidget *chooser, const char *patterns, const char *info) {
@@ -39,10 +24,10 @@ static void addFilter(GtkWidget *chooser, const char *patterns, const char *info
 
 int IupPopup(Ihandle *element, int, int) {
   if (element == nullptr || element->kind != ElementKind::FileDlg) return IUP_ERROR;
-  const GtkFileChooserAction action = chooserAction(IupGetAttribute(element, "DIALOGTYPE"));
+  // "DIALOGTYPE" "OPEN" is the only kind there is.
   GtkWidget *chooser = gtk_file_chooser_dialog_new(
-      IupGetAttribute(element, "TITLE"), toolkitShownWindow(), action, "_Cancel",
-      GTK_RESPONSE_CANCEL, acceptLabel(action), GTK_RESPONSE_ACCEPT, nullptr);
+      IupGetAttribute(element, "TITLE"), toolkitShownWindow(), GTK_FILE_CHOOSER_ACTION_OPEN,
+      "_Cancel", GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
   gtk_window_set_modal(GTK_WINDOW(chooser), TRUE);
   addFilter(chooser, IupGetAttribute(element, "FILTER"), IupGetAttribute(element, "FILTERINFO"));
 
