@@ -13,6 +13,7 @@
 #include "quantize/histogram.h"
 #include "quantize/nearest.h"
 #include "quantize/uniform.h"
+#include "tests/support/same_pixels.h"
 
 namespace {
 
@@ -44,16 +45,6 @@ const Button kButtons[] = {
     {"Orv YCbCr", "\n Orvanta YCrCb\n",
      [](Image *s) { return frequent(s, quantHistogramYcc, quantFrequentYcc); }},
 };
-
-bool sameImages(const Image *a, const Image *b) {
-  if (imageWidth(a) != imageWidth(b) || imageHeight(a) != imageHeight(b)) return false;
-  for (int y = 0; y < imageHeight(a); y++)
-    for (int x = 0; x < imageWidth(a); x++)
-      if (imageRed(a, x, y) != imageRed(b, x, y) || imageGreen(a, x, y) != imageGreen(b, x, y) ||
-          imageBlue(a, x, y) != imageBlue(b, x, y))
-        return false;
-  return true;
-}
 
 // Expects the canvas to show the image pixel for pixel, bottom row at the bottom.
 void expectCanvasShows(Ihandle *canvas, const Image *image) {
@@ -88,7 +79,7 @@ TEST_F(CommandsTest, EachButtonShowsItsQuantizersResult) {
     ASSERT_NE(expected, nullptr);
     ASSERT_EQ(iupTestPress(button.title), 1);
     ASSERT_NE(right->image, nullptr);
-    EXPECT_TRUE(sameImages(right->image, expected));
+    EXPECT_TRUE(samePixels(right->image, expected));
     EXPECT_EQ(imageColorTable(left->image), nullptr);
     EXPECT_EQ(imageColorTable(right->image), nullptr);
     EXPECT_GE(right->seconds, 0.0);
@@ -203,14 +194,14 @@ TEST_F(CommandsTest, SecondQuantizationReplacesTheFirst) {
   ASSERT_NE(right->image, nullptr);
   Image *expected = quantUniformRgb(left->image);
   iupTestPress("Unif RGB");
-  EXPECT_TRUE(sameImages(right->image, expected));
+  EXPECT_TRUE(samePixels(right->image, expected));
   expectCanvasShows(right->canvas, expected);
   imageDestroy(expected);
   // A second frequency-based command builds the table anew.
   iupTestPress("Orv YCbCr");
   EXPECT_EQ(imageColorTable(left->image), nullptr);
   Image *again = frequent(left->image, quantHistogramYcc, quantFrequentYcc);
-  EXPECT_TRUE(sameImages(right->image, again));
+  EXPECT_TRUE(samePixels(right->image, again));
   imageDestroy(again);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "image/ppm.h"
+#include "tests/support/same_pixels.h"
 
 namespace {
 
@@ -40,18 +41,6 @@ bool writeAll(int fd, const uint8_t *data, size_t size) {
     data += n;
     size -= static_cast<size_t>(n);
   }
-  return true;
-}
-
-// Reads every pixel of both images, so the sanitizers also see a plane
-// shorter than width x height.
-bool samePixels(const Image *a, const Image *b) {
-  if (imageWidth(a) != imageWidth(b) || imageHeight(a) != imageHeight(b)) return false;
-  for (int32_t y = 0; y < imageHeight(a); y++)
-    for (int32_t x = 0; x < imageWidth(a); x++)
-      if (imageRed(a, x, y) != imageRed(b, x, y) || imageGreen(a, x, y) != imageGreen(b, x, y) ||
-          imageBlue(a, x, y) != imageBlue(b, x, y))
-        return false;
   return true;
 }
 

@@ -156,7 +156,11 @@ def button(app, title, nth=0):
 
 
 def canvas(app, nth):
-    return wait_for("canvas %d" % nth, lambda: canvases(app)[nth:nth + 1] if len(canvases(app)) == 2 else None)[0]
+    """The nth of the window's two canvases, once both are there."""
+    def both():
+        found = canvases(app)
+        return found if len(found) == 2 else None
+    return wait_for("the canvases", both)[nth]
 
 
 def frame(app):
