@@ -2,15 +2,17 @@
 
 #include <cstdlib>
 
+#include "image/large_alloc.h"
+
 static const int64_t kMaxPixels = INT32_MAX;
 
 static bool allocatePlanes(Image *image, int32_t width, int32_t height) {
   const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height);
   image->height = height;
   image->width = width;
-  image->red = static_cast<unsigned char *>(std::malloc(bytes));
-  image->green = image->red ? static_cast<unsigned char *>(std::malloc(bytes)) : nullptr;
-  image->blue = image->green ? static_cast<unsigned char *>(std::malloc(bytes)) : nullptr;
+  image->red = static_cast<unsigned char *>(imageAllocateLarge(bytes));
+  image->green = image->red ? static_cast<unsigned char *>(imageAllocateLarge(bytes)) : nullptr;
+  image->blue = image->green ? static_cast<unsigned char *>(imageAllocateLarge(bytes)) : nullptr;
   if (image->blue) return true;
   std::free(image->green);
   std::free(image->red);

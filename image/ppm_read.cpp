@@ -1,12 +1,14 @@
 // PPM P6 reader. The header is parsed byte by byte with the exact line rules
 // (a discarded piece is at most 79 bytes in Lumivex, 255 in tervik); the
-// pixel data are then read in blocks, one file row at a time.
+// pixel data then go through the same 64 KiB buffer, split into the planes
+// a block at a time.
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "image/pixel_copy.h"
 #include "image/ppm.h"
 
 namespace {
@@ -118,14 +120,33 @@ Image *failIncomplete(FILE *file, const char *path, Image *image) {
   return nullptr;
 }
 
-// Fills `dest` with `count` bytes from the buffer, then straight from the file.
-bool readBlock(Source *src, unsigned char *dest, size_t count) {
-  const size_t buffered = src->len - src->pos;
-  const size_t first = buffered < count ? buffered : count;
-  std::memcpy(dest, src->buffer + src->pos, first);
-  src->pos += first;
-  if (first == count) return true;
-  return std::fread(dest + first, 1, count - first, src->file) == count - first;
+// Moves the unread bytes (fewer than one pixel) to the front of the buffer
+// and fills the rest from the file. False when no whole pixel could be had.
+bool refillPixels(Source *src) {
+  const size_t kept = src->len - src->pos;
+  std::memmove(src->buffer, src->buffer + src->pos, kept);
+  src->pos = 0;
+  src->len = kept + std::fread(src->buffer + kept, 1, kBufferSize - kept, src->file);
+  return src->len >= 3;
+}
+
+// The pixel data, file rows from the top image row down, straight from the
+// read buffer into the planes. False when the file ends first.
+bool readPixels(Source *src, Image *image) {
+  const size_t width = static_cast<size_t>(image->width);
+  for (int32_t y = image->height - 1; y >= 0; y--) {
+    const size_t base = static_cast<size_t>(y) * width;
+    for (size_t x = 0; x < width;) {
+      if (src->len - src->pos < 3 && !refillPixels(src)) return false;
+      const size_t whole = (src->len - src->pos) / 3;
+      const size_t count = whole < width - x ? whole : width - x;
+      imageSplitPixels(src->buffer + src->pos, count, image->red + base + x,
+                       image->green + base + x, image->blue + base + x);
+      src->pos += 3 * count;
+      x += count;
+    }
+  }
+  return true;
 }
 
 // Pixel bytes left in a regular file, or -1 when that cannot be known.
@@ -179,29 +200,10 @@ Image *imageReadPpm(const char *path) {
     std::free(src);
     return failAllocation(file, path);
   }
-  const size_t rowBytes = 3 * static_cast<size_t>(image->width);
-  unsigned char *row = image->width > 0 ? static_cast<unsigned char *>(std::malloc(rowBytes)) : nullptr;
-  if (image->width > 0 && !row) {
+  if (!readPixels(src, image)) {
     std::free(src);
-    imageDestroy(image);
-    return failAllocation(file, path);
+    return failIncomplete(file, path, image);
   }
-  for (int32_t y = image->height - 1; y >= 0; y--) {
-    if (!readBlock(src, row, rowBytes)) {
-      std::free(row);
-      std::free(src);
-      return failIncomplete(file, path, image);
-    }
-    const size_t base = static_cast<size_t>(y) * image->width;
-    for (int32_t x = 0; x < image->width; x++) {
-      // In size_t: 3 * x passes 2^31 in rows wider than 715827882 pixels.
-      const unsigned char *pixel = row + 3 * static_cast<size_t>(x);
-      image->red[base + x] = pixel[0];
-      image->green[base + x] = pixel[1];
-      image->blue[base + x] = pixel[2];
-    }
-  }
-  std::free(row);
   std::free(src);
   std::fclose(file);
   return image;

@@ -2,7 +2,8 @@
 // (histograms, colour tables, search copies and memos), so that tests can
 // make an allocation fail and reach the paths that handle it.
 //
-// Limits: memory comes back zero-filled and is released with std::free.
+// Limits: memory comes back zero-filled and is released with std::free;
+// buffers of 2 MiB and more ask for huge pages (image/large_alloc.h).
 // The replacement is process-wide and meant for tests only; nothing here
 // prints or exits.
 #ifndef QUANTIZE_ALLOCATOR_H

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "quantize/allocator.h"
-#include "quantize/ycc_products.h"
+#include "quantize/ycc_rows.h"
 
 static const int32_t kBins = 1 << 21;
 static const uint16_t kCountCap = 60000;
@@ -26,22 +26,6 @@ static int32_t binIndex(unsigned char first, unsigned char second, unsigned char
   return ((first >> 1) << 14) | ((second >> 1) << 7) | (third >> 1);
 }
 
-struct RgbBin {
-  int32_t operator()(unsigned char r, unsigned char g, unsigned char b) const {
-    return binIndex(r, g, b);
-  }
-};
-
-struct YccBin {
-  const YccProducts &products = yccProducts();
-  int32_t operator()(unsigned char r, unsigned char g, unsigned char b) const {
-    const unsigned char y = yccFastY(products, r, g, b);
-    const unsigned char cr = yccFastCr(products, r, g, b);
-    const unsigned char cb = yccFastCb(products, r, g, b);
-    return binIndex(y, cr, cb);
-  }
-};
-
 // The record goes onto the image before any pixel is read, so a run that
 // dies of memory later still leaves it owned by the image.
 static ColorTable *attachNewTable(Image *image) {
@@ -50,15 +34,27 @@ static ColorTable *attachNewTable(Image *image) {
   return image->table;
 }
 
-template <typename Bin>
-static void countPixels(const Image *image, uint16_t *histogram, Bin bin) {
-  const int32_t width = imageWidth(image);
-  for (int32_t y = imageHeight(image) - 1; y >= 0; --y) {
-    for (int32_t x = 0; x < width; ++x) {
-      const int32_t index = bin(imageRed(image, x, y), imageGreen(image, x, y),
-                                imageBlue(image, x, y));
-      if (histogram[index] < kCountCap) ++histogram[index];
-    }
+static void count(uint16_t *histogram, int32_t index) {
+  if (histogram[index] < kCountCap) ++histogram[index];
+}
+
+// Counts stop at the cap whatever order the pixels come in, so both take
+// the planes in storage order.
+static void countRgb(const Image *image, uint16_t *histogram) {
+  const size_t pixels = static_cast<size_t>(imageWidth(image)) * imageHeight(image);
+  for (size_t i = 0; i < pixels; ++i)
+    count(histogram, binIndex(image->red[i], image->green[i], image->blue[i]));
+}
+
+// In runs whose Y, Cr and Cb are converted together (ycc_rows.h).
+static void countYcc(const Image *image, uint16_t *histogram) {
+  const size_t kRun = 1024;
+  const size_t pixels = static_cast<size_t>(imageWidth(image)) * imageHeight(image);
+  unsigned char y[kRun], cr[kRun], cb[kRun];
+  for (size_t start = 0; start < pixels; start += kRun) {
+    const size_t n = pixels - start < kRun ? pixels - start : kRun;
+    yccConvertPixels(image->red + start, image->green + start, image->blue + start, n, y, cr, cb);
+    for (size_t i = 0; i < n; ++i) count(histogram, binIndex(y[i], cr[i], cb[i]));
   }
 }
 
@@ -82,17 +78,16 @@ static void fillTable(ColorTable *table, const uint16_t *histogram) {
   }
 }
 
-template <typename Bin>
-static void buildTable(Image *image, Bin bin) {
+static void buildTable(Image *image, void (*countPixels)(const Image *, uint16_t *)) {
   if (!image || !imageRedPlane(image) || !imageBluePlane(image) || !imageGreenPlane(image))
     return;
   uint16_t *histogram = static_cast<uint16_t *>(allocateOrExit(kBins, sizeof(uint16_t)));
   ColorTable *table = attachNewTable(image);
-  countPixels(image, histogram, bin);
+  countPixels(image, histogram);
   fillTable(table, histogram);
   std::free(histogram);
 }
 
-void quantHistogramRgb(Image *image) { buildTable(image, RgbBin{}); }
+void quantHistogramRgb(Image *image) { buildTable(image, countRgb); }
 
-void quantHistogramYcc(Image *image) { buildTable(image, YccBin{}); }
+void quantHistogramYcc(Image *image) { buildTable(image, countYcc); }

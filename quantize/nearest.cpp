@@ -1,15 +1,15 @@
 #include "quantize/nearest.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "quantize/allocator.h"
 #include "quantize/color.h"
+#include "quantize/vector_paths.h"
 #include "quantize/ycc.h"
 
 namespace {
@@ -60,7 +60,8 @@ struct Palette {
 };
 
 bool gatherPalette(const ColorTable *table, int32_t count, Space space, Palette *palette) {
-  const int32_t blocks = (count + kLanes - 1) / kLanes;
+  // Whole pairs of blocks, so that the AVX2 search reads whole vectors.
+  const int32_t blocks = (count + 2 * kLanes - 1) / (2 * kLanes) * 2;
   const size_t places = static_cast<size_t>(blocks) * kLanes;
   // Two int16 arrays of 2 per place, then the outputs.
   void *memory = quantAllocate(places, 2 * 2 * sizeof(int16_t) + sizeof(uint32_t));
@@ -87,7 +88,7 @@ bool gatherPalette(const ColorTable *table, int32_t count, Space space, Palette 
 
 // Each lane keeps the earliest minimum of the positions it sees (strictly
 // less replaces); the lanes are then merged by value, then by position.
-int32_t nearestPosition(const Palette &palette, Color key) {
+int32_t nearestPositionSse2(const Palette &palette, Color key) {
   const __m128i keyPair = _mm_set1_epi32(key.red | key.green << 16);
   const __m128i keyThird = _mm_set1_epi32(key.blue);
   const __m128i step = _mm_set1_epi32(kLanes);
@@ -119,6 +120,48 @@ int32_t nearestPosition(const Palette &palette, Color key) {
       chosen = lane;
   }
   return positions[chosen];
+}
+
+
+// The same search eight candidates at a time where the processor has AVX2:
+// the lanes and their merge work as above.
+__attribute__((target("avx2"))) int32_t nearestPositionAvx2(const Palette &palette, Color key) {
+  const __m256i keyPair = _mm256_set1_epi32(key.red | key.green << 16);
+  const __m256i keyThird = _mm256_set1_epi32(key.blue);
+  const __m256i step = _mm256_set1_epi32(2 * kLanes);
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i best = _mm256_set1_epi32(INT32_MAX);
+  __m256i bestPosition = zero;
+  __m256i position = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i *pairs = reinterpret_cast<const __m256i *>(palette.pairs);
+  const __m256i *thirds = reinterpret_cast<const __m256i *>(palette.thirds);
+  for (int32_t b = 0; b < palette.blocks / 2; ++b) {
+    const __m256i d12 = _mm256_sub_epi16(keyPair, _mm256_loadu_si256(pairs + b));
+    const __m256i d3 = _mm256_sub_epi16(keyThird, _mm256_loadu_si256(thirds + b));
+    const __m256i distance =
+        _mm256_add_epi32(_mm256_madd_epi16(d12, d12), _mm256_madd_epi16(d3, d3));
+    const __m256i less = _mm256_cmpgt_epi32(best, distance);
+    best = _mm256_blendv_epi8(best, distance, less);
+    bestPosition = _mm256_blendv_epi8(bestPosition, position, less);
+    position = _mm256_add_epi32(position, step);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(distance, zero))) break;
+  }
+  alignas(32) int32_t bests[2 * kLanes];
+  alignas(32) int32_t positions[2 * kLanes];
+  _mm256_store_si256(reinterpret_cast<__m256i *>(bests), best);
+  _mm256_store_si256(reinterpret_cast<__m256i *>(positions), bestPosition);
+  int32_t chosen = 0;
+  for (int lane = 1; lane < 2 * kLanes; ++lane) {
+    if (bests[lane] < bests[chosen] ||
+        (bests[lane] == bests[chosen] && positions[lane] < positions[chosen]))
+      chosen = lane;
+  }
+  return positions[chosen];
+}
+
+
+int32_t nearestPosition(const Palette &palette, Color key) {
+  return quantUseAvx2() ? nearestPositionAvx2(palette, key) : nearestPositionSse2(palette, key);
 }
 
 #else
@@ -161,76 +204,55 @@ uint32_t mapInPlace(const ColorTable *table, int32_t count, Space space, uint32_
 }
 
 // What the mapping remembers of the pixel colours it has searched, so that
-// each distinct colour is searched once. Up to 256 candidates a position is
-// one byte, and a 2^24-entry array indexed by the colour's interleaved bits
-// (16 MiB, touched only where colours occur) with a 2 MiB bitmap of the
-// colours seen holds every answer. Beyond that, a direct-mapped cache of 2^21 slots
-// (16 MiB) keeps the last colour per slot: a collision costs one more
-// search, never a wrong answer. Either way, without memory it searches.
-const uint32_t kColours = 1u << 24;
-const int kSlotBits = 21;
-const uint64_t kSlotUsed = uint64_t{1} << 24;
+// most pixels need no search. A direct-mapped cache, small enough to stay in
+// the processor's caches: the colour is mixed by an odd multiplier modulo
+// 2^24, a bijection, whose top kMemoBits bits pick the slot and whose other
+// bits are kept as a tag, so a slot names its colour exactly. Up to 256
+// candidates a slot is 16 bits (valid, tag, position); beyond that it is
+// 64 bits (colour and position). A collision costs one more search, never
+// a wrong answer; without memory for it, every pixel is searched.
+const int kMemoBits = 20;
+const uint32_t kTagBits = 24 - kMemoBits;
+const uint32_t kMix = 0x9E3779B1u;
+const uint16_t kSlotValid = 0x8000;
+const uint64_t kWideSlotUsed = uint64_t{1} << 24;
 
 struct Memo {
-  uint64_t *seen;           // one bit per colour
-  unsigned char *position;  // valid where seen
-  uint64_t *slots;          // (colour | kSlotUsed) << 32 | position
+  uint16_t *narrow;  // kSlotValid | tag << 8 | position
+  uint64_t *wide;    // (colour | kWideSlotUsed) << 32 | position
 };
 
 Memo createMemo(int32_t count) {
-  Memo memo{nullptr, nullptr, nullptr};
-  if (count <= 256) {
-    memo.seen = static_cast<uint64_t *>(quantAllocate(kColours / 64, sizeof(uint64_t)));
-    memo.position = static_cast<unsigned char *>(quantAllocate(kColours, 1));
-    if (memo.seen && memo.position) return memo;
-    std::free(memo.seen);
-    std::free(memo.position);
-    memo = Memo{nullptr, nullptr, nullptr};
-  }
-  memo.slots = static_cast<uint64_t *>(quantAllocate(size_t{1} << kSlotBits, sizeof(uint64_t)));
-  return memo;
+  const size_t slots = size_t{1} << kMemoBits;
+  if (count <= 256)
+    return Memo{static_cast<uint16_t *>(quantAllocate(slots, sizeof(uint16_t))), nullptr};
+  return Memo{nullptr, static_cast<uint64_t *>(quantAllocate(slots, sizeof(uint64_t)))};
 }
 
 void destroyMemo(Memo memo) {
-  std::free(memo.seen);
-  std::free(memo.position);
-  std::free(memo.slots);
-}
-
-// The bits of a byte spread to every third place, for interleaving.
-constexpr std::array<uint32_t, 256> spreadBits() {
-  std::array<uint32_t, 256> spread{};
-  for (uint32_t v = 0; v < 256; ++v)
-    for (int bit = 0; bit < 8; ++bit) spread[v] |= ((v >> bit) & 1u) << (3 * bit);
-  return spread;
-}
-constexpr std::array<uint32_t, 256> kSpread = spreadBits();
-
-// Channels interleaved bit by bit, so that neighbouring pixels, whose
-// colours mostly differ in low bits, meet in the same cache lines.
-uint32_t interleaved(uint32_t rgb) {
-  return kSpread[rgb >> 16] << 2 | kSpread[(rgb >> 8) & 0xFF] << 1 | kSpread[rgb & 0xFF];
+  std::free(memo.narrow);
+  std::free(memo.wide);
 }
 
 int32_t rememberedPosition(Memo &memo, const Palette &palette, Space space, uint32_t rgb) {
-  if (memo.seen) {
-    const uint32_t index = interleaved(rgb);
-    uint64_t &word = memo.seen[index >> 6];
-    const uint64_t bit = uint64_t{1} << (index & 63);
-    if (!(word & bit)) {
-      memo.position[index] =
-          static_cast<unsigned char>(nearestPosition(palette, keyOf(space, rgb)));
-      word |= bit;
+  const uint32_t mixed = (rgb * kMix) & 0xFFFFFFu;
+  const uint32_t slot = mixed >> kTagBits;
+  if (memo.narrow) {
+    const uint16_t want =
+        static_cast<uint16_t>(kSlotValid | (mixed & ((1u << kTagBits) - 1)) << 8);
+    uint16_t &entry = memo.narrow[slot];
+    if ((entry & 0xFF00) != want) {
+      entry = static_cast<uint16_t>(want | nearestPosition(palette, keyOf(space, rgb)));
     }
-    return memo.position[index];
+    return entry & 0xFF;
   }
-  if (memo.slots) {
-    uint64_t &slot = memo.slots[(rgb * 0x9E3779B1u) >> (32 - kSlotBits)];
-    if ((slot >> 32) != (rgb | kSlotUsed)) {
+  if (memo.wide) {
+    uint64_t &entry = memo.wide[slot];
+    if ((entry >> 32) != (rgb | kWideSlotUsed)) {
       const uint32_t position = static_cast<uint32_t>(nearestPosition(palette, keyOf(space, rgb)));
-      slot = (uint64_t{rgb | kSlotUsed} << 32) | position;
+      entry = (uint64_t{rgb | kWideSlotUsed} << 32) | position;
     }
-    return static_cast<int32_t>(static_cast<uint32_t>(slot));
+    return static_cast<int32_t>(static_cast<uint32_t>(entry));
   }
   return nearestPosition(palette, keyOf(space, rgb));
 }
@@ -247,7 +269,7 @@ Image *mapFrequent(const Image *source, int32_t n, Space space) {
   const int32_t count = std::max(1, std::min(n, table->numColors));
   Palette palette{};
   const bool gathered = gatherPalette(table, count, space, &palette);
-  Memo memo = gathered ? createMemo(count) : Memo{nullptr, nullptr, nullptr};
+  Memo memo = gathered ? createMemo(count) : Memo{nullptr, nullptr};
 
   const unsigned char *red = source->red, *green = source->green, *blue = source->blue;
   unsigned char *outRed = result->red, *outGreen = result->green, *outBlue = result->blue;

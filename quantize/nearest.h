@@ -5,8 +5,9 @@
 // the chosen entry back to RGB, wrapping, never clamping.
 //
 // Limits: the m candidates are copied once per call into a search-friendly
-// array. Each distinct pixel colour is searched once, remembered in 18 MiB
-// (up to 256 candidates) or in a 16 MiB direct-mapped cache (more). When
+// array, searched with SSE2 or, where the processor has it, AVX2. Searched
+// colours are remembered in a direct-mapped cache of 2^20 slots (2 MiB up
+// to 256 candidates, 8 MiB beyond), so most pixels need no search. When
 // this memory cannot be had the mapping still runs, only slower, with the
 // same result. That memory comes from quantAllocate (allocator.h). The
 // table is read, never changed or freed. Nothing is printed.

@@ -1,61 +1,83 @@
 #include "quantize/uniform.h"
 
 #include <cassert>
+#include <cstddef>
 
 #include "quantize/ycc_products.h"
+#include "quantize/ycc_rows.h"
 
-struct Rgb {
-  unsigned char red;
-  unsigned char green;
-  unsigned char blue;
-};
-
-// The shared frame: a result of the source's size, every pixel mapped by
-// its own rule, row by row from the bottom.
-template <typename Rule>
-static Image *mapPixels(const Image *source, Rule rule) {
+// Plane by plane and pixel by pixel in storage order: every result pixel
+// depends on its own source pixel only, so the order changes nothing.
+static Image *newResult(const Image *source, size_t *pixels) {
   assert(source);
   Image *result = imageCreate(imageWidth(source), imageHeight(source));
-  if (!result) return nullptr;
-  const int32_t width = imageWidth(source);
-  const int32_t height = imageHeight(source);
-  for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) {
-      const Rgb out = rule(imageRed(source, x, y), imageGreen(source, x, y),
-                           imageBlue(source, x, y));
-      imageSetPixel(result, x, y, out.red, out.green, out.blue);
+  *pixels = static_cast<size_t>(imageWidth(source)) * static_cast<size_t>(imageHeight(source));
+  return result;
+}
+
+static void keepTopBits(const unsigned char *from, size_t count, unsigned char mask,
+                        unsigned char *to) {
+  for (size_t i = 0; i < count; ++i) to[i] = from[i] & mask;
+}
+
+Image *quantUniformRgb(const Image *source) {
+  size_t pixels = 0;
+  Image *result = newResult(source, &pixels);
+  if (!result || pixels == 0) return result;
+  keepTopBits(source->red, pixels, 0xE0, result->red);
+  keepTopBits(source->green, pixels, 0xE0, result->green);
+  keepTopBits(source->blue, pixels, 0xC0, result->blue);
+  return result;
+}
+
+// The converting quantizers take the source in runs of kRun pixels: the
+// run's Y, Cr and Cb are computed together (ycc_rows.h), then each pixel's
+// result is looked up or rebuilt from them.
+static const size_t kRun = 1024;
+
+template <typename Rule>
+static Image *mapThroughYcc(const Image *source, Rule rule) {
+  size_t pixels = 0;
+  Image *result = newResult(source, &pixels);
+  if (!result || pixels == 0) return result;
+  unsigned char y[kRun], cr[kRun], cb[kRun];
+  for (size_t start = 0; start < pixels; start += kRun) {
+    const size_t count = pixels - start < kRun ? pixels - start : kRun;
+    yccConvertPixels(source->red + start, source->green + start, source->blue + start, count, y,
+                     cr, cb);
+    for (size_t i = 0; i < count; ++i) {
+      rule(y[i], cr[i], cb[i], result->red + start + i, result->green + start + i,
+           result->blue + start + i);
     }
   }
   return result;
 }
 
-Image *quantUniformRgb(const Image *source) {
-  return mapPixels(source, [](unsigned char r, unsigned char g, unsigned char b) {
-    return Rgb{static_cast<unsigned char>(r & 0xE0), static_cast<unsigned char>(g & 0xE0),
-               static_cast<unsigned char>(b & 0xC0)};
-  });
-}
-
 Image *quantUniformYcc(const Image *source) {
   // Every byte is a packed value, so decoding all 256 once up front gives
   // exactly what the decoders would give pixel by pixel.
-  Rgb decoded[256];
+  unsigned char decoded[256][3];
   for (int p = 0; p < 256; ++p) {
     const unsigned char packed = static_cast<unsigned char>(p);
-    decoded[p] = Rgb{yccPackedToRed(packed), yccPackedToGreen(packed), yccPackedToBlue(packed)};
+    decoded[p][0] = yccPackedToRed(packed);
+    decoded[p][1] = yccPackedToGreen(packed);
+    decoded[p][2] = yccPackedToBlue(packed);
   }
-  const YccProducts &products = yccProducts();
-  return mapPixels(source, [&](unsigned char r, unsigned char g, unsigned char b) {
-    return decoded[yccFastPack(products, r, g, b)];
+  return mapThroughYcc(source, [&decoded](unsigned char y, unsigned char cr, unsigned char cb,
+                                          unsigned char *r, unsigned char *g, unsigned char *b) {
+    const unsigned char *rgb = decoded[yccPackLevels(y, cb, cr)];
+    *r = rgb[0];
+    *g = rgb[1];
+    *b = rgb[2];
   });
 }
 
 Image *quantYccRoundTrip(const Image *source) {
   const YccProducts &p = yccProducts();
-  return mapPixels(source, [&p](unsigned char r, unsigned char g, unsigned char b) {
-    const unsigned char y = yccFastY(p, r, g, b);
-    const unsigned char cb = yccFastCb(p, r, g, b);
-    const unsigned char cr = yccFastCr(p, r, g, b);
-    return Rgb{yccFastRed(p, y, cr, cb), yccFastGreen(p, y, cr, cb), yccFastBlue(p, y, cr, cb)};
+  return mapThroughYcc(source, [&p](unsigned char y, unsigned char cr, unsigned char cb,
+                                    unsigned char *r, unsigned char *g, unsigned char *b) {
+    *r = yccFastRed(p, y, cr, cb);
+    *g = yccFastGreen(p, y, cr, cb);
+    *b = yccFastBlue(p, y, cr, cb);
   });
 }

@@ -1,61 +1,11 @@
 #include "reducer/reduce.h"
 
-namespace {
-
-// Every product of the conversions, tabulated per byte. A table entry is the
-// very double the formula's product gives, and the sums are still taken in
-// the formula's order, so the results are bit for bit those of the formulas.
-struct Products {
-  double yR[256], yG[256], yB[256];
-  double cbR[256], cbG[256], cbB[256];
-  double crR[256], crG[256], crB[256];
-  // Back to RGB, indexed by the representative level (level - 128 first).
-  double redCr[256], greenCb[256], greenCr[256], blueCb[256];
-};
-
-Products makeProducts() {
-  Products p;
-  for (int v = 0; v < 256; v++) {
-    const double d = v;
-    p.yR[v] = d * 0.299;
-    p.yG[v] = d * 0.587;
-    p.yB[v] = d * 0.114;
-    p.cbR[v] = d * (-0.16874);
-    p.cbG[v] = d * 0.33126;
-    p.cbB[v] = d * 0.5;
-    p.crR[v] = d * 0.5;
-    p.crG[v] = d * 0.41869;
-    p.crB[v] = d * 0.08131;
-    const double offset = v - 128;
-    p.redCr[v] = offset * 1.402;
-    p.greenCb[v] = offset * 0.34414;
-    p.greenCr[v] = offset * 0.71414;
-    p.blueCb[v] = offset * 1.772;
-  }
-  return p;
-}
-
-const Products kProducts = makeProducts();
-
-// Truncation toward zero, then the low 8 bits: -1 becomes 255, 256 becomes 0.
-inline unsigned char lowByte(double value) {
-  return static_cast<unsigned char>(static_cast<int32_t>(value) & 0xFF);
-}
-
-inline void convert(unsigned char r, unsigned char g, unsigned char b, unsigned char *y,
-                    unsigned char *cr, unsigned char *cb) {
-  const Products &p = kProducts;
-  *y = lowByte(p.yR[r] + p.yG[g] + p.yB[b]);
-  *cb = lowByte(p.cbR[r] - p.cbG[g] + p.cbB[b] + 128);
-  *cr = lowByte(p.crR[r] - p.crG[g] - p.crB[b] + 128);
-}
-
-}  // namespace
+#include "reducer/ycrcb.h"
 
 void pixelToYCrCb(const Image *image, int32_t x, int32_t y, unsigned char *outY,
                   unsigned char *outCr, unsigned char *outCb) {
-  convert(imageRed(image, x, y), imageGreen(image, x, y), imageBlue(image, x, y), outY, outCr,
-          outCb);
+  convertToYCrCb(imageRed(image, x, y), imageGreen(image, x, y), imageBlue(image, x, y), outY,
+                 outCr, outCb);
 }
 
 void groupLevel(int32_t *runningSum, int32_t limit, int32_t count, unsigned char *entryLevel,
@@ -88,23 +38,76 @@ void pickGroupModes(LevelTable *table) {
   }
 }
 
+namespace {
+
+// Truncation toward zero, then the low 8 bits: -1 becomes 255, 256 becomes 0.
+unsigned char lowByte(double value) {
+  return static_cast<unsigned char>(static_cast<int32_t>(value) & 0xFF);
+}
+
+// A pixel's result depends only on its three representatives, so the final
+// pass looks it up: each level names its group (index shifted into its
+// place: Y bits 5-7, Cr bits 2-4, Cb bits 0-1), and the up to 8 x 8 x 4
+// groups' colours are rebuilt once, by the formulas, from their
+// representatives.
+struct Rebuilt {
+  uint8_t group[3][256];
+  uint32_t rgb[256];  // 0xRRGGBB
+};
+
+void rebuildGroups(const LevelTable tables[3], Rebuilt *out) {
+  static const int kShift[3] = {5, 2, 0};
+  unsigned char reps[3][8];
+  for (int c = 0; c < 3; c++) {
+    int groups = 0;
+    for (int level = 0; level < 256; level++) {
+      const unsigned char rep = tables[c].entries[level].level;
+      if (groups == 0 || reps[c][groups - 1] != rep) reps[c][groups++] = rep;
+      out->group[c][level] = static_cast<uint8_t>((groups - 1) << kShift[c]);
+    }
+    for (int g = groups; g < 8; g++) reps[c][g] = reps[c][groups - 1];
+  }
+  for (int index = 0; index < 256; index++) {
+    const int ry = reps[0][index >> 5], rcr = reps[1][(index >> 2) & 7], rcb = reps[2][index & 3];
+    const double dy = ry;
+    const unsigned char r = lowByte(dy + static_cast<double>(rcr - 128) * 1.402);
+    const unsigned char g = lowByte(dy - static_cast<double>(rcb - 128) * 0.34414 -
+                                    static_cast<double>(rcr - 128) * 0.71414);
+    const unsigned char b = lowByte(dy + static_cast<double>(rcb - 128) * 1.772);
+    out->rgb[index] = static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
+  }
+}
+
+// Counts the bytes of one plane; four interleaved tallies keep runs of equal
+// levels from waiting on each other's increments.
+void countLevels(const unsigned char *plane, int32_t total, LevelTable *table) {
+  int32_t tally[4][256] = {};
+  int32_t i = 0;
+  for (; i + 4 <= total; i += 4) {
+    tally[0][plane[i]]++;
+    tally[1][plane[i + 1]]++;
+    tally[2][plane[i + 2]]++;
+    tally[3][plane[i + 3]]++;
+  }
+  for (; i < total; i++) tally[0][plane[i]]++;
+  for (int level = 0; level < 256; level++)
+    table->entries[level].count =
+        tally[0][level] + tally[1][level] + tally[2][level] + tally[3][level];
+}
+
+}  // namespace
+
+// The histogram pass leaves each pixel's Y, Cr and Cb in its own planes, so
+// the final pass converts nothing again: it reads the levels back and looks
+// the result up. The image is reduced in place either way.
 Image *reduceImage(Image *image) {
   LevelTable tables[3];  // Y, Cr, Cb
-  for (LevelTable &t : tables)
-    for (LevelEntry &entry : t.entries) entry.count = 0;
-
   const int32_t width = imageWidth(image), height = imageHeight(image);
-  const unsigned char *red = imageRedPlane(image);
-  const unsigned char *green = imageGreenPlane(image);
-  const unsigned char *blue = imageBluePlane(image);
   const int32_t total = height * width;
-  for (int32_t i = 0; i < total; i++) {
-    unsigned char y, cr, cb;
-    convert(red[i], green[i], blue[i], &y, &cr, &cb);
-    tables[0].entries[y].count++;
-    tables[1].entries[cr].count++;
-    tables[2].entries[cb].count++;
-  }
+  unsigned char *planes[3] = {imageRedPlane(image), imageGreenPlane(image),
+                              imageBluePlane(image)};
+  convertPlanesToYCrCb(planes[0], planes[1], planes[2], static_cast<size_t>(total));
+  for (int c = 0; c < 3; c++) countLevels(planes[c], total, &tables[c]);
 
   const int32_t limits[3] = {total / 8, total / 8, total / 4};
   int32_t sums[3] = {0, 0, 0};
@@ -115,20 +118,15 @@ Image *reduceImage(Image *image) {
                  &tables[c].entries[level].level, &labels[c], level);
   for (LevelTable &t : tables) pickGroupModes(&t);
 
-  const Products &p = kProducts;
-  unsigned char *outRed = imageRedPlane(image);
-  unsigned char *outGreen = imageGreenPlane(image);
-  unsigned char *outBlue = imageBluePlane(image);
+  Rebuilt rebuilt;
+  rebuildGroups(tables, &rebuilt);
+  unsigned char *y = planes[0], *cr = planes[1], *cb = planes[2];
   for (int32_t i = 0; i < total; i++) {
-    unsigned char y, cr, cb;
-    convert(outRed[i], outGreen[i], outBlue[i], &y, &cr, &cb);
-    const unsigned char ry = tables[0].entries[y].level;
-    const unsigned char rcr = tables[1].entries[cr].level;
-    const unsigned char rcb = tables[2].entries[cb].level;
-    const double dy = ry;
-    outRed[i] = lowByte(dy + p.redCr[rcr]);
-    outGreen[i] = lowByte(dy - p.greenCb[rcb] - p.greenCr[rcr]);
-    outBlue[i] = lowByte(dy + p.blueCb[rcb]);
+    const uint32_t rgb =
+        rebuilt.rgb[rebuilt.group[0][y[i]] | rebuilt.group[1][cr[i]] | rebuilt.group[2][cb[i]]];
+    y[i] = static_cast<unsigned char>(rgb >> 16);
+    cr[i] = static_cast<unsigned char>(rgb >> 8);
+    cb[i] = static_cast<unsigned char>(rgb);
   }
   return image;
 }

@@ -225,4 +225,24 @@ TEST_F(PpmRead, LargeImageCrossesReadBlocks) {
     }
 }
 
+// Rows of any width, each read across the buffer's edges, land whole in
+// their planes: every pixel against the file's bytes.
+TEST_F(PpmRead, EveryPixelLandsInItsPlaneForAnyWidth) {
+  for (const int width : {1, 15, 16, 17, 47, 21846}) {
+    const int height = 70000 / width + 3;
+    std::string data(static_cast<size_t>(width) * height * 3, '\0');
+    for (size_t i = 0; i < data.size(); i++) data[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    ReadResult r = read(header + data);
+    ASSERT_TRUE(r.image) << width;
+    for (int y = 0; y < height; y++)
+      for (int x = 0; x < width; x++) {
+        const size_t i = (static_cast<size_t>(height - 1 - y) * width + x) * 3;
+        ASSERT_EQ(imageRed(r.image.get(), x, y), static_cast<unsigned char>(data[i])) << width;
+        ASSERT_EQ(imageGreen(r.image.get(), x, y), static_cast<unsigned char>(data[i + 1])) << width;
+        ASSERT_EQ(imageBlue(r.image.get(), x, y), static_cast<unsigned char>(data[i + 2])) << width;
+      }
+  }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "quantize/allocator.h"
 #include "quantize/frequency_order.h"
 #include "quantize/histogram.h"
+#include "quantize/vector_paths.h"
 #include "table_fixtures.h"
 #include "test_images.h"
 
@@ -146,9 +147,12 @@ TEST(QuantFrequent, TableStaysAttachedAndUnchanged) {
     EXPECT_TRUE(palette.count({p.red, p.green, p.blue})) << p;
 }
 
-// The fast mapping against the plain per-pixel search, pixel for pixel.
+// The fast mapping against the plain per-pixel search, pixel for pixel,
+// with the AVX2 search and with the SSE2 one.
 void expectSameAsPlain(Image *source, int32_t n) {
-  for (bool ycc : {false, true}) {
+  for (bool ycc : {false, true})
+    for (bool avx2 : {true, false}) {
+    quantAllowAvx2(avx2);
     (ycc ? quantHistogramYcc : quantHistogramRgb)(source);
     quantSortColorTable(source, 1);
     const ImagePtr fast((ycc ? quantFrequentYcc : quantFrequentRgb)(source, n));
@@ -158,9 +162,10 @@ void expectSameAsPlain(Image *source, int32_t n) {
     const std::vector<Pixel> fastPixels = allPixels(fast.get());
     const std::vector<Pixel> plainPixels = allPixels(plain.get());
     ASSERT_EQ(plainPixels.size(), fastPixels.size());
+    quantAllowAvx2(true);
     for (size_t i = 0; i < plainPixels.size(); ++i)
       ASSERT_EQ(plainPixels[i], fastPixels[i])
-          << (ycc ? "YCbCr" : "RGB") << " n=" << n << " pixel " << i;
+          << (ycc ? "YCbCr" : "RGB") << (avx2 ? " AVX2" : " SSE2") << " n=" << n << " pixel " << i;
   }
 }
 
@@ -195,8 +200,8 @@ TEST(QuantFrequent, FastMappingEqualsPlainSearchOnAPhoto) {
 }
 
 // Fails the quantizer's own allocations whose numbers (from 1) are in
-// `failing`: for up to 256 candidates 1 is the search copy, 2 and 3 the
-// memo, 4 the cache it falls back on; beyond 256, 2 is the cache.
+// `failing`: 1 is the search copy, 2 the memo (narrow up to 256
+// candidates, wide beyond).
 unsigned failing = 0;
 unsigned allocations = 0;
 
@@ -221,12 +226,10 @@ TEST(QuantFrequent, WithoutMemoryForTheFastPathsTheResultIsTheSame) {
     int32_t n;
     unsigned attempts;
   } cases[] = {
-      {1u << 1, 256, 1},                      // no search copy
-      {1u << 2, 256, 4},                      // no bitmap
-      {1u << 3, 256, 4},                      // no memo array
-      {1u << 2 | 1u << 3 | 1u << 4, 256, 4},  // no memo, no cache
-      {1u << 2, 3000, 2},                     // no cache
-      {1u << 1, 3000, 1},                     // no search copy
+      {1u << 1, 256, 1},   // no search copy
+      {1u << 2, 256, 2},   // no memo
+      {1u << 2, 3000, 2},  // no wide memo
+      {1u << 1, 3000, 1},  // no search copy
   };
   for (bool ycc : {false, true}) {
     (ycc ? quantHistogramYcc : quantHistogramRgb)(image.get());

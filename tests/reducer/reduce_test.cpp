@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <random>
 #include <set>
 #include <vector>
 
 #include "image/ppm.h"
+#include "reducer/ycrcb.h"
 
 namespace {
 
@@ -170,9 +174,17 @@ class Photo : public testing::Test {
   void TearDown() override { imageDestroy(image); }
 };
 
-TEST_F(Photo, HasAtMostEightYEightCrFourCbAndTwoHundredFiftySixColours) {
+// The reduction built from its public steps and the plain formulas, as the
+// reference for reduceImage: each pixel's levels, the grouping and modes of
+// their counts, and each pixel rebuilt from its representatives. Returns
+// the expected planes (red, green, blue) and each channel's representatives.
+struct Reference {
+  std::vector<unsigned char> planes[3];
+  std::set<int> reps[3];
+};
+
+Reference referenceReduction(const Image *image) {
   const int w = imageWidth(image), h = imageHeight(image), total = w * h;
-  // Reference: the grouping steps applied to the photo's own level counts.
   LevelTable tables[3] = {};
   std::vector<std::array<unsigned char, 3>> levels(total);
   for (int y = 0; y < h; y++)
@@ -190,29 +202,99 @@ TEST_F(Photo, HasAtMostEightYEightCrFourCbAndTwoHundredFiftySixColours) {
                  &tables[c].entries[level].level, &labels[c], level);
   for (LevelTable &t : tables) pickGroupModes(&t);
 
-  std::set<int> reps[3];
-  std::set<int> colours;
-  reduceImage(image);
-  for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++) {
-      const auto &l = levels[x + y * w];
-      const int ry = tables[0].entries[l[0]].level, rcr = tables[1].entries[l[1]].level,
-                rcb = tables[2].entries[l[2]].level;
-      reps[0].insert(ry);
-      reps[1].insert(rcr);
-      reps[2].insert(rcb);
-      const auto rgb = plainRgb(ry, rcr, rcb);
-      ASSERT_EQ(imageRed(image, x, y), rgb[0]);
-      ASSERT_EQ(imageGreen(image, x, y), rgb[1]);
-      ASSERT_EQ(imageBlue(image, x, y), rgb[2]);
-      colours.insert(rgb[0] << 16 | rgb[1] << 8 | rgb[2]);
+  Reference ref;
+  for (auto &plane : ref.planes) plane.resize(total);
+  for (int i = 0; i < total; i++) {
+    const auto &l = levels[i];
+    int rep[3];
+    for (int c = 0; c < 3; c++) {
+      rep[c] = tables[c].entries[l[c]].level;
+      ref.reps[c].insert(rep[c]);
     }
-  EXPECT_LE(reps[0].size(), 8u);
-  EXPECT_LE(reps[1].size(), 8u);
-  EXPECT_LE(reps[2].size(), 4u);
-  EXPECT_GE(reps[0].size(), 4u);  // a real photo fills most groups
+    const auto rgb = plainRgb(rep[0], rep[1], rep[2]);
+    for (int c = 0; c < 3; c++) ref.planes[c][i] = rgb[c];
+  }
+  return ref;
+}
+
+// reduceImage against the reference, pixel for pixel.
+void expectReducedAsReference(Image *image, const Reference &ref) {
+  const int total = imageWidth(image) * imageHeight(image);
+  const unsigned char *planes[3] = {imageRedPlane(image), imageGreenPlane(image),
+                                    imageBluePlane(image)};
+  for (int c = 0; c < 3; c++)
+    for (int i = 0; i < total; i++)
+      ASSERT_EQ(planes[c][i], ref.planes[c][i]) << "channel " << c << " pixel " << i;
+}
+
+TEST_F(Photo, HasAtMostEightYEightCrFourCbAndTwoHundredFiftySixColours) {
+  const Reference ref = referenceReduction(image);
+  reduceImage(image);
+  expectReducedAsReference(image, ref);
+  std::set<int> colours;
+  for (int i = 0; i < imageWidth(image) * imageHeight(image); i++)
+    colours.insert(image->red[i] << 16 | image->green[i] << 8 | image->blue[i]);
+  EXPECT_LE(ref.reps[0].size(), 8u);
+  EXPECT_LE(ref.reps[1].size(), 8u);
+  EXPECT_LE(ref.reps[2].size(), 4u);
+  EXPECT_GE(ref.reps[0].size(), 4u);  // a real photo fills most groups
   EXPECT_LE(colours.size(), 256u);
   EXPECT_GT(colours.size(), 16u);
+}
+
+// Random images of many shapes (tails of every vector width, fewer than 4
+// and 8 pixels, few and many levels), with AVX2 and with SSE2 only.
+TEST(ReduceImage, EqualsTheReferenceOnRandomImagesWithEitherVectorPath) {
+  const struct {
+    int width, height, levels;
+  } cases[] = {{1, 1, 256}, {3, 1, 256}, {7, 1, 4},    {5, 3, 256},  {17, 9, 256},
+               {31, 33, 2}, {64, 48, 16}, {250, 199, 256}, {1000, 3, 64}};
+  std::mt19937 random(11);
+  for (bool avx2 : {true, false}) {
+    convertAllowAvx2(avx2);
+    for (const auto &c : cases) {
+      Image *image = imageCreate(c.width, c.height);
+      const int step = 256 / c.levels;
+      for (int y = 0; y < c.height; y++)
+        for (int x = 0; x < c.width; x++)
+          imageSetPixel(image, x, y, random() % c.levels * step, random() % c.levels * step,
+                        random() % c.levels * step);
+      const Reference ref = referenceReduction(image);
+      EXPECT_EQ(reduceImage(image), image);
+      SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (avx2 ? " AVX2" : " SSE2"));
+      expectReducedAsReference(image, ref);
+      imageDestroy(image);
+    }
+  }
+  convertAllowAvx2(true);
+}
+
+// The plane conversion of the histogram pass, every colour, in place, in
+// runs whose lengths reach every tail, with AVX2 and with SSE2 only.
+TEST(ConvertPlanes, EveryColourEqualsThePlainFormulasWithEitherVectorPath) {
+  const size_t colours = size_t{1} << 24;
+  std::vector<unsigned char> red(colours), green(colours), blue(colours);
+  for (bool avx2 : {true, false}) {
+    convertAllowAvx2(avx2);
+    for (size_t c = 0; c < colours; c++) {
+      red[c] = static_cast<unsigned char>(c >> 16);
+      green[c] = static_cast<unsigned char>(c >> 8);
+      blue[c] = static_cast<unsigned char>(c);
+    }
+    for (size_t start = 0, run = 1; start < colours; start += run, run = run % 40 + 1) {
+      const size_t n = std::min(run, colours - start);
+      convertPlanesToYCrCb(&red[start], &green[start], &blue[start], n);
+    }
+    long mismatches = 0;
+    for (size_t c = 0; c < colours; c++) {
+      const auto expected = plainYCrCb(c >> 16, (c >> 8) & 0xFF, c & 0xFF);
+      mismatches += red[c] != expected[0];
+      mismatches += green[c] != expected[1];
+      mismatches += blue[c] != expected[2];
+    }
+    EXPECT_EQ(mismatches, 0) << (avx2 ? "AVX2" : "SSE2");
+  }
+  convertAllowAvx2(true);
 }
 
 }  // namespace
