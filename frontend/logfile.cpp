@@ -15,6 +15,9 @@ void logWrite(const char *format, ...) {
   va_start(values, format);
   std::vfprintf(logFile, format, values);
   va_end(values);
+  // Out at once: someone may follow the log, and a run that is killed
+  // keeps every entry made so far.
+  std::fflush(logFile);
 }
 
 void logClose() {

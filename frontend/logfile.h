@@ -1,7 +1,6 @@
 // The log file "logfile.txt": loads, quantizations and measurements, in the
-// order the user made them, each entry one formatted write. Written through
-// the stream's buffer; it reaches the file at the latest when the stream is
-// closed, by logClose or at the program's end.
+// order the user made them, each entry one formatted write, flushed at once:
+// the file holds every entry made so far, also while the program runs.
 //
 // When the file cannot be opened the program runs without a log: writes
 // and the close are then skipped.

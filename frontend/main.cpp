@@ -1,5 +1,6 @@
 // Lumivex: two image views side by side, a source on the left and a
-// quantized result on the right. Command-line arguments are not used.
+// quantized result on the right. Command-line arguments are not used, and
+// GTK does not see them either.
 #include "frontend/hash_report.h"
 #include "frontend/window.h"
 #include "toolkit/iup.h"

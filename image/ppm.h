@@ -12,7 +12,10 @@
 Image *imageReadPpm(const char *path);
 
 // 1 when the whole file was written, 0 otherwise. An existing file is only
-// replaced once the new content is complete, so a failure leaves it intact.
+// replaced once the new content is complete; where a replacement would not
+// keep its owner, group, mode or other links, it is written in place once
+// room for the new content is reserved. Either way a full disk leaves it
+// intact.
 int imageWritePpm(const Image *image, const char *path);
 
 #endif

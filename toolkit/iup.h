@@ -22,8 +22,10 @@ typedef int (*IcanvasAction)(Ihandle *canvas, double posx, double posy);
 #define IUP_NOERROR 0
 #define IUP_ERROR 1
 
-// Initialises GTK. Without a display GTK prints its message and the
-// program ends with status 1, as any GTK program does.
+// Initialises GTK on the display of the environment; the arguments are left
+// alone (GTK sees none of its options among them). Without a display GTK
+// prints its message and the program ends with status 1, as any GTK program
+// does.
 int IupOpen(int *argc, char ***argv);
 
 // Destroys every element and window; the toolkit can be opened again.

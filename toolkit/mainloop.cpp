@@ -7,8 +7,19 @@ static GMainLoop *runningLoop = nullptr;
 
 static bool anyWindowShown() { return toolkitShownWindow() != nullptr; }
 
+// GTK is given the program's name alone: the arguments are the program's,
+// and GTK would act on its own options among them (--display, --name, ...).
+// The name still gives the windows their class.
 int IupOpen(int *argc, char ***argv) {
-  gtk_init(argc, argv);
+  if (argc == nullptr || argv == nullptr || *argc < 1) {
+    gtk_init(nullptr, nullptr);
+    return IUP_NOERROR;
+  }
+  static char *nameOnly[] = {nullptr, nullptr};
+  nameOnly[0] = (*argv)[0];
+  int count = 1;
+  char **names = nameOnly;
+  gtk_init(&count, &names);
   return IUP_NOERROR;
 }
 

@@ -28,7 +28,7 @@ TEST_F(LoadTest, LoadIntoEachViewShowsTheImageAtItsSize) {
     EXPECT_EQ(imageHeight(view->image), 300);
     EXPECT_STREQ(IupGetAttribute(view->canvas, "RASTERSIZE"), "600x300");
     expectShows(view->canvas, pattern);
-    EXPECT_EQ(log(), logBefore);  // still in the stream's buffer
+    EXPECT_EQ(log(), logBefore + "\n" + file);  // in the file at once
     if (nth == 0) {
       EXPECT_EQ(other->image, nullptr);
       EXPECT_TRUE(showsWhite(other->canvas));

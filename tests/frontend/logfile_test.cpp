@@ -1,4 +1,6 @@
-// A log file that cannot be opened: Lumivex says so and runs without a log.
+// The log while Lumivex runs: every entry is in the file as soon as it is
+// made; and a log file that cannot be opened: Lumivex says so and runs
+// without a log.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,3 +65,33 @@ TEST_P(UnopenableLogTest, RunsWithoutALog) {
 INSTANTIATE_TEST_SUITE_P(Obstacles, UnopenableLogTest,
                          ::testing::Values(Obstacle::FolderInTheWay, Obstacle::ReadOnlyFolder),
                          [](const auto &info) { return obstacleName(info.param); });
+
+using LogTest = LumivexTest;
+
+// Someone following the log sees each entry at once, and a run that is
+// killed keeps them all: none waits for the close.
+TEST_F(LogTest, EveryEntryIsInTheFileAsSoonAsItIsMade) {
+  const std::string file = writePicture("source.ppm", {600, 300, 2});
+  std::string expected = "\n" + file;
+  EXPECT_EQ(load(0, file.c_str()), IUP_DEFAULT);
+  EXPECT_EQ(log(), expected);
+  const struct {
+    const char *button;
+    const char *entry;
+  } quantizers[] = {{"Unif RGB", "\n Uniforme RGB\n"},
+                    {"Unif YCbCr", "\n Uniforme YCrCb\n"},
+                    {"Orv RGB", "\n Orvanta RGB\n"},
+                    {"Orv YCbCr", "\n Orvanta YCrCb\n"}};
+  for (const auto &q : quantizers) {
+    ASSERT_EQ(iupTestPress(q.button), 1);
+    expected += q.entry;
+    EXPECT_EQ(log(), expected) << "after " << q.button;
+  }
+  ASSERT_EQ(iupTestPress("Error"), 1);
+  ASSERT_EQ(iupTestMessages().size(), 1u);
+  expected += iupTestMessages()[0].text;
+  EXPECT_EQ(log(), expected);
+  ASSERT_NE(logFile, nullptr) << "still open: no close put the entries out";
+  iupTestPress("Exit");
+  EXPECT_EQ(log(), expected) << "the close adds nothing";
+}

@@ -6,6 +6,8 @@ ImageMagick's import and checks logfile.txt after the program has ended.
 
   drive_lumivex.py LUMIVEX exit  [--left PPM] [--right PPM] [--made WxH] [--screenshot PNG]
   drive_lumivex.py LUMIVEX frame
+  drive_lumivex.py LUMIVEX arguments
+  drive_lumivex.py LUMIVEX killed
   drive_lumivex.py LUMIVEX quantize --quantbench QUANTBENCH [--left PPM] [--made WxH]
                    [--screenshot PNG] [--figures]
 
@@ -13,6 +15,11 @@ exit:  loads a picture into each view, checks both canvases pixel for pixel
        and the window's place, presses Exit; status 0 and a log of two loads.
 frame: cancels a file dialog, loads one picture, closes the window through
        its frame; status 0 and a log of that one load.
+arguments: starts Lumivex with GTK's own options among other arguments
+       (another display, another name and class, fatal warnings); the
+       window opens as without them: a load, Exit, status 0, the log.
+killed: loads one picture, finds its entry in the log while Lumivex
+       runs, ends it with SIGTERM; the log keeps the entry.
 quantize: loads a picture into the left view, presses the four quantizer
        buttons in turn and checks after each that the right canvas shows
        the quantizer's result (uniform RGB worked out here, the others
@@ -31,6 +38,7 @@ import argparse
 import ctypes
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -241,16 +249,21 @@ def shown_pixels(node, folder):
 # --- the user's steps ------------------------------------------------------
 
 class Session:
-    def __init__(self, lumivex, folder):
+    # Arguments are not used by Lumivex; give some all the same.
+    def __init__(self, lumivex, folder, arguments=("ignored", "--also-ignored")):
         self.folder = folder
-        # Arguments are not used by Lumivex; give some all the same.
-        self.process = subprocess.Popen([os.path.abspath(lumivex), "ignored", "--also-ignored"], cwd=folder)
-        self.app = wait_for("Lumivex on the accessibility bus",
-                            lambda: lumivex_app(self.process.pid))
+        self.process = subprocess.Popen([os.path.abspath(lumivex), *arguments], cwd=folder)
+        self.app = wait_for("Lumivex on the accessibility bus", self.started)
         wait_for("the Load buttons", lambda: len(buttons(self.app, "Load")) == 2)
         self.window = int(wait_for("the main window", lambda: xdotool_search_class()))
         # Keys reach a modal dialog only after the main window had the focus once.
         xdotool("windowfocus", "--sync", str(self.window))
+
+    def started(self):
+        """Lumivex on the accessibility bus; a program that ended meanwhile fails."""
+        if self.process.poll() is not None:
+            fail("Lumivex ended at start with status %d" % self.process.returncode)
+        return lumivex_app(self.process.pid)
 
     def open_dialog(self, nth):
         click(button(self.app, "Load", nth))
@@ -429,6 +442,46 @@ def run_frame(args, folder):
     check_log(folder, "\n" + picture)
 
 
+def run_arguments(args, folder):
+    picture = os.path.join(folder, "picture.ppm")
+    pixels = write_picture(picture, 600, 300, 9)
+    elsewhere = ":98" if os.environ.get("DISPLAY") == ":99" else ":99"
+    # GTK's options would end the program (no such display, fatal warnings:
+    # the accessibility bridge warns) or rename its window; none may count.
+    arguments = ["--display=" + elsewhere, "--name=other", "--class=Other", "--sync",
+                 "--g-fatal-warnings", "--gtk-module=no-such-module", "--gdk-debug=all",
+                 "--gtk-debug=all", "plain", "-x", "--", ""]
+    session = Session(args.lumivex, folder, arguments)
+    geometry = xdotool("getwindowgeometry", str(session.window))
+    if "Position: 0,0" not in geometry:
+        fail("the window is not at the top-left corner: " + geometry)
+    if xdotool("getwindowname", str(session.window)) != "":
+        fail("the window has a title")
+    session.load(0, picture)
+    session.expect_shows(0, 600, 300, pixels)
+    click(button(session.app, "Exit", 0))
+    session.end()
+    check_log(folder, "\n" + picture)
+
+
+def run_killed(args, folder):
+    picture = os.path.join(folder, "picture.ppm")
+    pixels = write_picture(picture, 600, 300, 13)
+    session = Session(args.lumivex, folder)
+    session.load(0, picture)
+    session.expect_shows(0, 600, 300, pixels)
+    check_log(folder, "\n" + picture)  # while Lumivex runs
+    session.process.terminate()
+    try:
+        status = session.process.wait(timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        session.process.kill()
+        fail("Lumivex did not end on SIGTERM")
+    if status != -signal.SIGTERM:
+        fail("Lumivex ended with status %d, not by SIGTERM" % status)
+    check_log(folder, "\n" + picture)
+
+
 QUANTIZERS = [("Unif RGB", "unif-rgb", "\n Uniforme RGB\n"),
               ("Unif YCbCr", "unif-ycc", "\n Uniforme YCrCb\n"),
               ("Orv RGB", "orv-rgb", "\n Orvanta RGB\n"),
@@ -513,7 +566,7 @@ def run_quantize(args, folder):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("lumivex")
-    parser.add_argument("scenario", choices=["exit", "frame", "quantize"])
+    parser.add_argument("scenario", choices=["exit", "frame", "arguments", "killed", "quantize"])
     parser.add_argument("--left")
     parser.add_argument("--right")
     parser.add_argument("--made", default=(600, 300),
@@ -523,7 +576,8 @@ def main():
     parser.add_argument("--figures", action="store_true")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory(prefix="lumivex-e2e.") as folder:
-        {"exit": run_exit, "frame": run_frame, "quantize": run_quantize}[args.scenario](args, folder)
+        {"exit": run_exit, "frame": run_frame, "arguments": run_arguments, "killed": run_killed,
+         "quantize": run_quantize}[args.scenario](args, folder)
     print("ok: " + args.scenario)
 
 

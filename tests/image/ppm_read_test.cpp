@@ -156,6 +156,27 @@ TEST_F(PpmRead, LongCommentIsDiscardedInPiecesOfTheLineLimit) {
   }
 }
 
+TEST_F(PpmRead, DiscardedPieceIsExactlyTheLineLimit) {
+  // Digits right after a comment of `length` bytes: they start the next
+  // piece only when the comment fills the line limit exactly; one byte less
+  // and the first digit goes with the piece, one byte more and the next
+  // piece is text, discarded to the end of the line.
+  const int limit = kLumivex ? 79 : 255;
+  const struct {
+    int length;
+    int width;
+  } cases[] = {{limit - 1, 23}, {limit, 123}, {limit + 1, 5}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.length);
+    const std::string comment = "#" + std::string(c.length - 1, 'c');
+    ReadResult r = read("P6\n" + comment + "123 1\n5 1\n255\n" + std::string(400, '\0'));
+    ASSERT_TRUE(r.image);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(imageWidth(r.image.get()), c.width);
+    EXPECT_EQ(imageHeight(r.image.get()), 1);
+  }
+}
+
 TEST_F(PpmRead, ZeroWidthGivesEmptyImageInLumivexOnly) {
   ReadResult r = read("P6\n0 4\n255\n");
   if (kLumivex) {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "image/ppm.h"
 #include "support/temp_dir.h"
@@ -159,6 +161,127 @@ TEST(PpmWrite, SymbolicLinkIsFollowedAndStays) {
   ASSERT_EQ(lstat(link.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(readFile(target).substr(0, 7), "P6\n2 2\n");
+  imageDestroy(image);
+}
+
+// The bytes the writer gives a new file: what every other route must match.
+std::string bytesOfNewFile(const Image *image) {
+  TempDir dir;
+  const std::string path = dir.file("fresh.ppm");
+  EXPECT_EQ(write(image, path).result, 1);
+  return readFile(path);
+}
+
+TEST(PpmWrite, HardLinkedFileIsWrittenInPlaceForEveryLink) {
+  Image *image = makeImage(5, 3, 7);
+  const std::string expected = bytesOfNewFile(image);
+  // Longer, shorter and empty old content: the file ends up exactly as long
+  // as the new one.
+  for (const std::string &old : {std::string(300, 'x'), std::string("short"), std::string()}) {
+    SCOPED_TRACE(old.size());
+    TempDir dir;
+    const std::string path = dir.file("out.ppm");
+    const std::string other = dir.file("other-name.ppm");
+    writeFile(path, old);
+    ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+    struct stat before;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+    WriteResult w = write(image, path);
+    EXPECT_EQ(w.result, 1);
+    EXPECT_EQ(w.out, successMessage(path));
+    EXPECT_EQ(readFile(path), expected);
+    EXPECT_EQ(readFile(other), expected);
+    struct stat after;
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, not a new one";
+    EXPECT_EQ(after.st_nlink, 2u);
+    int entries = 0;
+    for ([[maybe_unused]] const auto &e : std::filesystem::directory_iterator(dir.path)) entries++;
+    EXPECT_EQ(entries, 2) << "no temporary file left";
+  }
+  imageDestroy(image);
+}
+
+TEST(PpmWrite, DanglingLinkGetsTheFileItNames) {
+  struct Case {
+    const char *name;
+    std::vector<std::pair<std::string, std::string>> links;  // link name, what it names
+    const char *created;                                     // the file that must appear
+  };
+  TempDir absolute;
+  const std::string absoluteTarget = absolute.file("made.ppm");
+  const Case cases[] = {
+      {"relative, beside the link", {{"out.ppm", "made.ppm"}}, "made.ppm"},
+      {"relative, in a subfolder", {{"out.ppm", "sub/made.ppm"}}, "sub/made.ppm"},
+      {"relative, from a subfolder", {{"sub/out.ppm", "../made.ppm"}}, "made.ppm"},
+      {"absolute", {{"out.ppm", absoluteTarget}}, nullptr},
+      {"a chain of two", {{"out.ppm", "next.ppm"}, {"next.ppm", "made.ppm"}}, "made.ppm"},
+  };
+  Image *image = makeImage(3, 2, 8);
+  const std::string expected = bytesOfNewFile(image);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::filesystem::create_directory(dir.path / "sub");
+    for (const auto &[name, named] : c.links)
+      ASSERT_EQ(symlink(named.c_str(), dir.file(name).c_str()), 0);
+    const std::string path = dir.file(c.links[0].first);
+    const std::string created = c.created ? dir.file(c.created) : absoluteTarget;
+
+    const mode_t mask = umask(022);
+    WriteResult w = write(image, path);
+    umask(mask);
+    EXPECT_EQ(w.result, 1);
+    EXPECT_EQ(w.out, successMessage(path));
+    for (const auto &[name, named] : c.links) {
+      struct stat st;
+      ASSERT_EQ(lstat(dir.file(name).c_str(), &st), 0);
+      EXPECT_TRUE(S_ISLNK(st.st_mode)) << name << " stays a link";
+      EXPECT_EQ(std::filesystem::read_symlink(dir.file(name)).string(), named);
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(created.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(readFile(created), expected);
+    std::filesystem::remove(absoluteTarget);
+  }
+  imageDestroy(image);
+}
+
+TEST(PpmWrite, PathsThatFopenRefusesGiveTheOpenMessageAndChangeNothing) {
+  struct Case {
+    const char *name;
+    std::vector<std::pair<std::string, std::string>> links;  // link name, what it names
+    const char *path;                                        // in the folder; null: ""
+  };
+  const Case cases[] = {
+      {"empty path", {}, nullptr},
+      {"dangling link into a missing folder", {{"out.ppm", "missing/made.ppm"}}, "out.ppm"},
+      {"links naming each other", {{"out.ppm", "back.ppm"}, {"back.ppm", "out.ppm"}}, "out.ppm"},
+  };
+  Image *image = makeImage(2, 2, 9);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    for (const auto &[name, named] : c.links)
+      ASSERT_EQ(symlink(named.c_str(), dir.file(name).c_str()), 0);
+    const std::string path = c.path ? dir.file(c.path) : "";
+    // An empty path is tried where a temporary file could be made.
+    const std::filesystem::path start = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path);
+    WriteResult w = write(image, path);
+    std::filesystem::current_path(start);
+    EXPECT_EQ(w.result, 0);
+    EXPECT_EQ(w.out, "\nN\xe3o foi possivel abrir o arquivo " + path + "\n");
+    size_t entries = 0;
+    for (const auto &e : std::filesystem::directory_iterator(dir.path)) {
+      entries++;
+      EXPECT_TRUE(e.is_symlink()) << e.path();
+    }
+    EXPECT_EQ(entries, c.links.size());
+  }
   imageDestroy(image);
 }
 

@@ -15,7 +15,8 @@ std::map<std::string, FileState> snapshotFolder(const std::string &folder) {
     if (lstat(entry.path().c_str(), &st) != 0) continue;
     FileState state{"", st.st_mode};
     if (S_ISREG(st.st_mode)) state.bytes = readFile(entry.path().string());
-    entries[fs::relative(entry.path(), folder).string()] = state;
+    // Lexically: fs::relative would follow a link and file it under its target.
+    entries[entry.path().lexically_relative(folder).string()] = state;
   }
   return entries;
 }

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 static const uid_t kNobody = 65534;
@@ -57,4 +58,13 @@ RunResult runLimited(const std::vector<std::string> &argv, const ChildLimits &li
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
+}
+
+std::string copyForOthers(const std::string &program, const std::string &folder) {
+  namespace fs = std::filesystem;
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  const std::string copy = (fs::path(folder) / fs::path(program).filename()).string();
+  fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
+  return copy;
 }

@@ -27,4 +27,8 @@ struct RunResult {
 RunResult runLimited(const std::vector<std::string> &argv, const ChildLimits &limits = {},
                      const std::function<void()> &feed = {});
 
+// A copy of `program` in `folder`, both opened to every user: the build tree
+// may be closed to the unprivileged user a run drops to. Returns its path.
+std::string copyForOthers(const std::string &program, const std::string &folder);
+
 #endif

@@ -17,6 +17,7 @@
 #include "hostile_files.h"
 #include "run_limited.h"
 #include "support/temp_dir.h"
+#include "time_line.h"
 
 namespace {
 
@@ -51,16 +52,6 @@ std::string incomplete(const Paths &p) { return refusalMessage(Refusal::Incomple
 std::string cannotOpen(const Paths &p) { return "\nN\xe3o foi possivel abrir o arquivo " + p.out + "\n"; }
 std::string cannotWrite(const Paths &p) { return "\nNao foi possivel gravar o arquivo " + p.out + "\n"; }
 std::string written(const Paths &p) { return "\nO " + p.out + " foi gerado com sucesso.\n"; }
-
-// "%lf\n" of a whole number of milliseconds: digits, a point, three digits
-// and three zeros, a line feed.
-bool isTimeLine(const std::string &text) {
-  const size_t point = text.find('.');
-  if (point == 0 || point == std::string::npos || text.size() != point + 8) return false;
-  for (size_t i = 0; i < point + 4; i++)
-    if (i != point && (text[i] < '0' || text[i] > '9')) return false;
-  return text.compare(point + 4, 4, "000\n") == 0;
-}
 
 bool runningAsRoot() { return geteuid() == 0; }
 
@@ -140,11 +131,8 @@ class TervikHostile : public ::testing::TestWithParam<HostileCase> {
     std::string program = TERVIK_PATH;
     if (c.user == User::Unprivileged && runningAsRoot()) {
       limits.asNobody = true;
-      // The build tree may be closed to others: run a copy from an open folder.
-      chmod(binFolder_.path.c_str(), 0755);
       chmod(folder_.path.c_str(), 0755);
-      program = binFolder_.file("tervik");
-      std::filesystem::copy_file(TERVIK_PATH, program);
+      program = copyForOthers(TERVIK_PATH, binFolder_.path.string());
     }
     std::function<void()> feed;
     if (c.input == Input::Pipe) {
