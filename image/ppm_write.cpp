@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "image/pixel_copy.h"
 #include "image/ppm.h"
 
 namespace {
@@ -34,27 +35,34 @@ void reportWriteFailure(const char *path) {
   std::printf("\nNao foi possivel gravar o arquivo %s\n", path);
 }
 
-// Header and rows, top row first. Returns false on any failed write.
+// Header and rows, top row first, gathered into blocks of whole pixels so
+// that each write hands the system a large piece. Returns false on any
+// failed write.
 bool writeContent(FILE *file, const Image *image) {
   const int32_t width = image->width, height = image->height;
   if (std::fprintf(file, kHeader, width, height, kMaxValue) < 0) return false;
   if (width <= 0 || height <= 0) return true;
-  const size_t rowBytes = 3 * static_cast<size_t>(width);
-  unsigned char *row = static_cast<unsigned char *>(std::malloc(rowBytes));
-  if (!row) return false;
+  const size_t kBlockPixels = 21845;  // just under 64 KiB of bytes
+  unsigned char *block = static_cast<unsigned char *>(std::malloc(3 * kBlockPixels));
+  if (!block) return false;
   bool ok = true;
+  size_t filled = 0;  // pixels waiting in the block
   for (int32_t y = height - 1; y >= 0 && ok; y--) {
-    const size_t base = static_cast<size_t>(y) * width;
-    for (int32_t x = 0; x < width; x++) {
-      // In size_t: 3 * x passes 2^31 in rows wider than 715827882 pixels.
-      unsigned char *pixel = row + 3 * static_cast<size_t>(x);
-      pixel[0] = image->red[base + x];
-      pixel[1] = image->green[base + x];
-      pixel[2] = image->blue[base + x];
+    const size_t base = static_cast<size_t>(y) * static_cast<size_t>(width);
+    for (size_t x = 0; x < static_cast<size_t>(width) && ok;) {
+      const size_t count = std::min(kBlockPixels - filled, static_cast<size_t>(width) - x);
+      imageJoinPixels(image->red + base + x, image->green + base + x, image->blue + base + x,
+                      count, block + 3 * filled);
+      filled += count;
+      x += count;
+      if (filled == kBlockPixels) {
+        ok = std::fwrite(block, 1, 3 * filled, file) == 3 * filled;
+        filled = 0;
+      }
     }
-    ok = std::fwrite(row, 1, rowBytes, file) == rowBytes;
   }
-  std::free(row);
+  if (ok && filled > 0) ok = std::fwrite(block, 1, 3 * filled, file) == 3 * filled;
+  std::free(block);
   return ok;
 }
 
