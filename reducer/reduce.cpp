@@ -1,5 +1,8 @@
 #include "reducer/reduce.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "reducer/ycrcb.h"
 
 void pixelToYCrCb(const Image *image, int32_t x, int32_t y, unsigned char *outY,
@@ -78,21 +81,33 @@ void rebuildGroups(const LevelTable tables[3], Rebuilt *out) {
   }
 }
 
-// Counts the bytes of one plane; four interleaved tallies keep runs of equal
-// levels from waiting on each other's increments.
-void countLevels(const unsigned char *plane, int32_t total, LevelTable *table) {
-  int32_t tally[4][256] = {};
-  int32_t i = 0;
-  for (; i + 4 <= total; i += 4) {
+// Adds the bytes of one run of a plane to its counts; four interleaved
+// tallies keep runs of equal levels from waiting on each other's increments.
+void countLevels(const unsigned char *plane, size_t count, int32_t tally[4][256]) {
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
     tally[0][plane[i]]++;
     tally[1][plane[i + 1]]++;
     tally[2][plane[i + 2]]++;
     tally[3][plane[i + 3]]++;
   }
-  for (; i < total; i++) tally[0][plane[i]]++;
-  for (int level = 0; level < 256; level++)
-    table->entries[level].count =
-        tally[0][level] + tally[1][level] + tally[2][level] + tally[3][level];
+  for (; i < count; i++) tally[0][plane[i]]++;
+}
+
+// The histogram pass: each run of pixels is converted in place and its
+// levels counted while the run is still in the processor's cache.
+void convertAndCount(unsigned char *planes[3], size_t total, LevelTable tables[3]) {
+  const size_t kRun = 4096;
+  int32_t tally[3][4][256] = {};
+  for (size_t start = 0; start < total; start += kRun) {
+    const size_t count = std::min(kRun, total - start);
+    convertPlanesToYCrCb(planes[0] + start, planes[1] + start, planes[2] + start, count);
+    for (int c = 0; c < 3; c++) countLevels(planes[c] + start, count, tally[c]);
+  }
+  for (int c = 0; c < 3; c++)
+    for (int level = 0; level < 256; level++)
+      tables[c].entries[level].count =
+          tally[c][0][level] + tally[c][1][level] + tally[c][2][level] + tally[c][3][level];
 }
 
 }  // namespace
@@ -106,8 +121,7 @@ Image *reduceImage(Image *image) {
   const int32_t total = height * width;
   unsigned char *planes[3] = {imageRedPlane(image), imageGreenPlane(image),
                               imageBluePlane(image)};
-  convertPlanesToYCrCb(planes[0], planes[1], planes[2], static_cast<size_t>(total));
-  for (int c = 0; c < 3; c++) countLevels(planes[c], total, &tables[c]);
+  convertAndCount(planes, static_cast<size_t>(total), tables);
 
   const int32_t limits[3] = {total / 8, total / 8, total / 4};
   int32_t sums[3] = {0, 0, 0};
