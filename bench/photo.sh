@@ -1,6 +1,8 @@
 #!/bin/sh
-# Prints the path of a 4 MP test photo (2560 x 1600 P6), converting it once
-# from a wallpaper photograph of Debian's plasma-workspace-wallpapers.
+# Prints the paths of the benchmark photos as P6 files, converting each
+# once from the wallpaper photographs of Debian's plasma-workspace-wallpapers:
+# three 2560 x 1600 photos (Autumn, ColorfulCups, Path) and one of 5120 x 2880
+# (Volna, 14.7 MP). With names as arguments, only those.
 set -eu
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
@@ -10,7 +12,14 @@ for p in plasma-workspace-wallpapers netpbm; do
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$p" >&2
   fi
 done
-src=/usr/share/wallpapers/Autumn/contents/images/2560x1600.jpg
-out="${TMPDIR:-/tmp}/lumivex-bench-autumn-2560x1600.ppm"
-[ -s "$out" ] || jpegtopnm "$src" 2>/dev/null | ppmtoppm > "$out"
-echo "$out"
+[ $# -gt 0 ] || set -- Autumn ColorfulCups Path Volna
+for name in "$@"; do
+  case "$name" in
+    Volna) size=5120x2880 ;;
+    *) size=2560x1600 ;;
+  esac
+  src=/usr/share/wallpapers/$name/contents/images/$size.jpg
+  out="${TMPDIR:-/tmp}/lumivex-bench-$name-$size.ppm"
+  [ -s "$out" ] || jpegtopnm "$src" 2>/dev/null | ppmtoppm > "$out"
+  echo "$out"
+done

@@ -1,11 +1,13 @@
 // quantbench: times one operation of the quantization engine on PPM files
 // read with Lumivex's reader, checks what it timed, and can write the result.
 //
-//   quantbench OP IN.ppm [IN2.ppm] [-o OUT.ppm] [-n RUNS]
+//   quantbench OP IN.ppm [IN2.ppm] [-o OUT.ppm] [-n RUNS] [--unchecked]
 //
 // Prints "OP WxH min MIN_S median MED_S" on standard error. Whole-image
 // operations are checked pixel by pixel against their plain per-pixel rule
-// after timing; measures print their value on standard output. Exit status
+// after timing (--unchecked skips that, for repeated runs of a result
+// already checked: the plain search takes seconds on a photo); measures
+// print their value on standard output. Exit status
 // 1 on a bad argument, an unreadable or unwritable file or a failed check.
 #include <algorithm>
 #include <chrono>
@@ -141,10 +143,12 @@ struct Options {
   std::vector<const char *> inputs;
   const char *output = nullptr;
   int runs = 5;
+  bool check = true;
 };
 
 void usage() {
-  std::fprintf(stderr, "usage: quantbench OP IN.ppm [IN2.ppm] [-o OUT.ppm] [-n RUNS]\nOP:");
+  std::fprintf(stderr,
+               "usage: quantbench OP IN.ppm [IN2.ppm] [-o OUT.ppm] [-n RUNS] [--unchecked]\nOP:");
   for (const BenchOp &op : kOps) std::fprintf(stderr, " %s", op.name);
   std::fprintf(stderr, "\n");
 }
@@ -177,6 +181,8 @@ bool parseArguments(int argc, char **argv, Options *options) {
       } else if (!parseRuns(value, &options->runs)) {
         return fail(std::string("bad run count ") + value);
       }
+    } else if (arg == "--unchecked") {
+      options->check = false;
     } else if (arg.size() > 1 && arg[0] == '-') {
       return fail("unknown option " + arg);
     } else {
@@ -217,7 +223,7 @@ bool runTransform(const Options &options, Image *source, std::vector<double> *se
     imageDestroy(*result);
     *result = made;
   }
-  if (!options.op->check(source, *result)) return fail("the result differs from the plain rule");
+  if (options.check && !options.op->check(source, *result)) return fail("the result differs from the plain rule");
   if (options.output && !imageWritePpm(*result, options.output))
     return fail(std::string("cannot write ") + options.output);
   return true;
