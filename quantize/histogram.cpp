@@ -48,14 +48,9 @@ static void countRgb(const Image *image, uint16_t *histogram) {
 
 // In runs whose Y, Cr and Cb are converted together (ycc_rows.h).
 static void countYcc(const Image *image, uint16_t *histogram) {
-  const size_t kRun = 1024;
-  const size_t pixels = static_cast<size_t>(imageWidth(image)) * imageHeight(image);
-  unsigned char y[kRun], cr[kRun], cb[kRun];
-  for (size_t start = 0; start < pixels; start += kRun) {
-    const size_t n = pixels - start < kRun ? pixels - start : kRun;
-    yccConvertPixels(image->red + start, image->green + start, image->blue + start, n, y, cr, cb);
-    for (size_t i = 0; i < n; ++i) count(histogram, binIndex(y[i], cr[i], cb[i]));
-  }
+  yccForEachPixel(image, [histogram](size_t, unsigned char y, unsigned char cr, unsigned char cb) {
+    count(histogram, binIndex(y, cr, cb));
+  });
 }
 
 static void fillTable(ColorTable *table, const uint16_t *histogram) {

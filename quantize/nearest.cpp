@@ -86,6 +86,17 @@ bool gatherPalette(const ColorTable *table, int32_t count, Space space, Palette 
 // nothing later can beat an exact match.
 #if defined(__SSE2__)
 
+// The lanes' results merged: least distance, then earliest position.
+int32_t mergeLanes(const int32_t *bests, const int32_t *positions, int lanes) {
+  int chosen = 0;
+  for (int lane = 1; lane < lanes; ++lane) {
+    if (bests[lane] < bests[chosen] ||
+        (bests[lane] == bests[chosen] && positions[lane] < positions[chosen]))
+      chosen = lane;
+  }
+  return positions[chosen];
+}
+
 // Each lane keeps the earliest minimum of the positions it sees (strictly
 // less replaces); the lanes are then merged by value, then by position.
 int32_t nearestPositionSse2(const Palette &palette, Color key) {
@@ -113,13 +124,7 @@ int32_t nearestPositionSse2(const Palette &palette, Color key) {
   alignas(16) int32_t positions[kLanes];
   _mm_store_si128(reinterpret_cast<__m128i *>(bests), best);
   _mm_store_si128(reinterpret_cast<__m128i *>(positions), bestPosition);
-  int32_t chosen = 0;
-  for (int lane = 1; lane < kLanes; ++lane) {
-    if (bests[lane] < bests[chosen] ||
-        (bests[lane] == bests[chosen] && positions[lane] < positions[chosen]))
-      chosen = lane;
-  }
-  return positions[chosen];
+  return mergeLanes(bests, positions, kLanes);
 }
 
 
@@ -150,13 +155,7 @@ __attribute__((target("avx2"))) int32_t nearestPositionAvx2(const Palette &palet
   alignas(32) int32_t positions[2 * kLanes];
   _mm256_store_si256(reinterpret_cast<__m256i *>(bests), best);
   _mm256_store_si256(reinterpret_cast<__m256i *>(positions), bestPosition);
-  int32_t chosen = 0;
-  for (int lane = 1; lane < 2 * kLanes; ++lane) {
-    if (bests[lane] < bests[chosen] ||
-        (bests[lane] == bests[chosen] && positions[lane] < positions[chosen]))
-      chosen = lane;
-  }
-  return positions[chosen];
+  return mergeLanes(bests, positions, 2 * kLanes);
 }
 
 

@@ -30,26 +30,16 @@ Image *quantUniformRgb(const Image *source) {
   return result;
 }
 
-// The converting quantizers take the source in runs of kRun pixels: the
-// run's Y, Cr and Cb are computed together (ycc_rows.h), then each pixel's
-// result is looked up or rebuilt from them.
-static const size_t kRun = 1024;
-
+// The converting quantizers take the source's Y, Cr and Cb run by run
+// (ycc_rows.h) and look up or rebuild each result pixel from them.
 template <typename Rule>
 static Image *mapThroughYcc(const Image *source, Rule rule) {
   size_t pixels = 0;
   Image *result = newResult(source, &pixels);
   if (!result || pixels == 0) return result;
-  unsigned char y[kRun], cr[kRun], cb[kRun];
-  for (size_t start = 0; start < pixels; start += kRun) {
-    const size_t count = pixels - start < kRun ? pixels - start : kRun;
-    yccConvertPixels(source->red + start, source->green + start, source->blue + start, count, y,
-                     cr, cb);
-    for (size_t i = 0; i < count; ++i) {
-      rule(y[i], cr[i], cb[i], result->red + start + i, result->green + start + i,
-           result->blue + start + i);
-    }
-  }
+  yccForEachPixel(source, [&](size_t i, unsigned char y, unsigned char cr, unsigned char cb) {
+    rule(y, cr, cb, result->red + i, result->green + i, result->blue + i);
+  });
   return result;
 }
 

@@ -12,8 +12,25 @@
 
 #include <cstddef>
 
+#include "image/image.h"
+
 void yccConvertPixels(const unsigned char *red, const unsigned char *green,
                       const unsigned char *blue, size_t count, unsigned char *y,
                       unsigned char *cr, unsigned char *cb);
+
+// Calls visit(i, y, cr, cb) for every pixel i of the image in storage order,
+// converting the planes a run of 1024 pixels at a time.
+template <typename Visit>
+void yccForEachPixel(const Image *image, Visit visit) {
+  const size_t kRun = 1024;
+  const size_t pixels = static_cast<size_t>(imageWidth(image)) * imageHeight(image);
+  unsigned char y[kRun], cr[kRun], cb[kRun];
+  for (size_t start = 0; start < pixels; start += kRun) {
+    const size_t count = pixels - start < kRun ? pixels - start : kRun;
+    yccConvertPixels(image->red + start, image->green + start, image->blue + start, count, y, cr,
+                     cb);
+    for (size_t i = 0; i < count; ++i) visit(start + i, y[i], cr[i], cb[i]);
+  }
+}
 
 #endif
