@@ -5,6 +5,8 @@
 #define PIXEL_COPY_SSSE3 1
 #endif
 
+#include <cstdint>
+
 static void splitPlain(const unsigned char *bytes, size_t count, unsigned char *red,
                        unsigned char *green, unsigned char *blue) {
   for (size_t i = 0; i < count; ++i) {
@@ -95,33 +97,147 @@ __attribute__((target("ssse3"))) static void joinSsse3(const unsigned char *red,
 
 #undef Z
 
-static bool haveSsse3() {
-  static const bool have = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
-  return have;
+// With AVX-512, 64 pixels are 192 bytes, three 64-byte vectors. Each output
+// vector takes its bytes from two input vectors with one two-source permute
+// and the rest from the third with a masked one-source permute.
+struct PermuteIndex {
+  unsigned char pair[3][64];  // from vectors 0-1 (split) or red-green (join)
+  unsigned char rest[3][64];  // from vector 2 (split) or blue (join)
+  uint64_t restLanes[3];
+};
+
+static constexpr PermuteIndex splitIndex() {
+  PermuteIndex t{};
+  for (int c = 0; c < 3; ++c)
+    for (int j = 0; j < 64; ++j) {
+      const int from = 3 * j + c;  // byte of the 192
+      if (from < 128) {
+        t.pair[c][j] = static_cast<unsigned char>(from);
+      } else {
+        t.rest[c][j] = static_cast<unsigned char>(from - 128);
+        t.restLanes[c] |= uint64_t{1} << j;
+      }
+    }
+  return t;
 }
 
-void imageSplitPixels(const unsigned char *bytes, size_t count, unsigned char *red,
-                      unsigned char *green, unsigned char *blue) {
-  if (haveSsse3()) splitSsse3(bytes, count, red, green, blue);
-  else splitPlain(bytes, count, red, green, blue);
+static constexpr PermuteIndex joinIndex() {
+  PermuteIndex t{};
+  for (int v = 0; v < 3; ++v)
+    for (int j = 0; j < 64; ++j) {
+      const int at = 64 * v + j, pixel = at / 3, channel = at % 3;
+      if (channel < 2) {
+        t.pair[v][j] = static_cast<unsigned char>(64 * channel + pixel);
+      } else {
+        t.rest[v][j] = static_cast<unsigned char>(pixel);
+        t.restLanes[v] |= uint64_t{1} << j;
+      }
+    }
+  return t;
 }
 
-void imageJoinPixels(const unsigned char *red, const unsigned char *green,
-                     const unsigned char *blue, size_t count, unsigned char *bytes) {
-  if (haveSsse3()) joinSsse3(red, green, blue, count, bytes);
-  else joinPlain(red, green, blue, count, bytes);
+alignas(64) static constexpr PermuteIndex kSplit = splitIndex();
+alignas(64) static constexpr PermuteIndex kJoin = joinIndex();
+
+#define PIXEL_COPY_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+PIXEL_COPY_AVX512 static inline __m512i permute(const PermuteIndex &t, int k, __m512i a,
+                                                __m512i b, __m512i c) {
+  const __m512i pair = _mm512_permutex2var_epi8(a, _mm512_load_si512(t.pair[k]), b);
+  return _mm512_mask_permutexvar_epi8(pair, t.restLanes[k], _mm512_load_si512(t.rest[k]), c);
+}
+
+PIXEL_COPY_AVX512 static void splitAvx512(const unsigned char *bytes, size_t count,
+                                          unsigned char *red, unsigned char *green,
+                                          unsigned char *blue) {
+  size_t i = 0;
+  for (; i + 64 <= count; i += 64) {
+    const unsigned char *in = bytes + 3 * i;
+    const __m512i v0 = _mm512_loadu_si512(in), v1 = _mm512_loadu_si512(in + 64),
+                  v2 = _mm512_loadu_si512(in + 128);
+    _mm512_storeu_si512(red + i, permute(kSplit, 0, v0, v1, v2));
+    _mm512_storeu_si512(green + i, permute(kSplit, 1, v0, v1, v2));
+    _mm512_storeu_si512(blue + i, permute(kSplit, 2, v0, v1, v2));
+  }
+  splitSsse3(bytes + 3 * i, count - i, red + i, green + i, blue + i);
+}
+
+PIXEL_COPY_AVX512 static void joinAvx512(const unsigned char *red, const unsigned char *green,
+                                         const unsigned char *blue, size_t count,
+                                         unsigned char *bytes) {
+  size_t i = 0;
+  for (; i + 64 <= count; i += 64) {
+    const __m512i r = _mm512_loadu_si512(red + i), g = _mm512_loadu_si512(green + i),
+                  b = _mm512_loadu_si512(blue + i);
+    unsigned char *out = bytes + 3 * i;
+    _mm512_storeu_si512(out, permute(kJoin, 0, r, g, b));
+    _mm512_storeu_si512(out + 64, permute(kJoin, 1, r, g, b));
+    _mm512_storeu_si512(out + 128, permute(kJoin, 2, r, g, b));
+  }
+  joinSsse3(red + i, green + i, blue + i, count - i, bytes + 3 * i);
+}
+
+bool imagePixelCopyHas(PixelCopyPath path) {
+  __builtin_cpu_init();  // may run before the library's own start-up
+  switch (path) {
+    case PixelCopyPath::Plain: return true;
+    case PixelCopyPath::Ssse3: return __builtin_cpu_supports("ssse3");
+    case PixelCopyPath::Avx512:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+             __builtin_cpu_supports("avx512vbmi");
+  }
+  return false;
+}
+
+static PixelCopyPath widestPath() {
+  static const PixelCopyPath widest =
+      imagePixelCopyHas(PixelCopyPath::Avx512)  ? PixelCopyPath::Avx512
+      : imagePixelCopyHas(PixelCopyPath::Ssse3) ? PixelCopyPath::Ssse3
+                                                : PixelCopyPath::Plain;
+  return widest;
+}
+
+void imageSplitPixelsWith(PixelCopyPath path, const unsigned char *bytes, size_t count,
+                          unsigned char *red, unsigned char *green, unsigned char *blue) {
+  switch (path) {
+    case PixelCopyPath::Avx512: splitAvx512(bytes, count, red, green, blue); return;
+    case PixelCopyPath::Ssse3: splitSsse3(bytes, count, red, green, blue); return;
+    case PixelCopyPath::Plain: splitPlain(bytes, count, red, green, blue); return;
+  }
+}
+
+void imageJoinPixelsWith(PixelCopyPath path, const unsigned char *red, const unsigned char *green,
+                         const unsigned char *blue, size_t count, unsigned char *bytes) {
+  switch (path) {
+    case PixelCopyPath::Avx512: joinAvx512(red, green, blue, count, bytes); return;
+    case PixelCopyPath::Ssse3: joinSsse3(red, green, blue, count, bytes); return;
+    case PixelCopyPath::Plain: joinPlain(red, green, blue, count, bytes); return;
+  }
 }
 
 #else
 
-void imageSplitPixels(const unsigned char *bytes, size_t count, unsigned char *red,
-                      unsigned char *green, unsigned char *blue) {
+bool imagePixelCopyHas(PixelCopyPath path) { return path == PixelCopyPath::Plain; }
+static PixelCopyPath widestPath() { return PixelCopyPath::Plain; }
+
+void imageSplitPixelsWith(PixelCopyPath, const unsigned char *bytes, size_t count,
+                          unsigned char *red, unsigned char *green, unsigned char *blue) {
   splitPlain(bytes, count, red, green, blue);
 }
 
-void imageJoinPixels(const unsigned char *red, const unsigned char *green,
-                     const unsigned char *blue, size_t count, unsigned char *bytes) {
+void imageJoinPixelsWith(PixelCopyPath, const unsigned char *red, const unsigned char *green,
+                         const unsigned char *blue, size_t count, unsigned char *bytes) {
   joinPlain(red, green, blue, count, bytes);
 }
 
 #endif
+
+void imageSplitPixels(const unsigned char *bytes, size_t count, unsigned char *red,
+                      unsigned char *green, unsigned char *blue) {
+  imageSplitPixelsWith(widestPath(), bytes, count, red, green, blue);
+}
+
+void imageJoinPixels(const unsigned char *red, const unsigned char *green,
+                     const unsigned char *blue, size_t count, unsigned char *bytes) {
+  imageJoinPixelsWith(widestPath(), red, green, blue, count, bytes);
+}

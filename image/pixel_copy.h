@@ -1,7 +1,7 @@
 // Moving pixels between a file's interleaved bytes (red, green, blue, red,
 // ...) and an image's three planes, for the PPM reader and writer. Uses
-// SSSE3 byte shuffles where the processor has them and a plain loop
-// elsewhere; both give the same bytes.
+// AVX-512 byte permutes (VBMI) or SSSE3 byte shuffles where the processor
+// has them and a plain loop elsewhere; all give the same bytes.
 //
 // Limits: any count, any alignment; the ranges must not overlap. Nothing
 // here allocates, prints or fails.
@@ -17,5 +17,15 @@ void imageSplitPixels(const unsigned char *bytes, size_t count, unsigned char *r
 // The reverse: red[i], green[i], blue[i] become bytes[3i..3i+2].
 void imageJoinPixels(const unsigned char *red, const unsigned char *green,
                      const unsigned char *blue, size_t count, unsigned char *bytes);
+
+// The same with a given way of copying, so that tests can hold each one to
+// the plain rule; a way that the processor lacks must not be asked for.
+enum class PixelCopyPath { Plain, Ssse3, Avx512 };
+
+bool imagePixelCopyHas(PixelCopyPath path);
+void imageSplitPixelsWith(PixelCopyPath path, const unsigned char *bytes, size_t count,
+                          unsigned char *red, unsigned char *green, unsigned char *blue);
+void imageJoinPixelsWith(PixelCopyPath path, const unsigned char *red, const unsigned char *green,
+                         const unsigned char *blue, size_t count, unsigned char *bytes);
 
 #endif

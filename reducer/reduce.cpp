@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "reducer/rebuild_pixels.h"
 #include "reducer/ycrcb.h"
 
 void pixelToYCrCb(const Image *image, int32_t x, int32_t y, unsigned char *outY,
@@ -48,17 +49,9 @@ unsigned char lowByte(double value) {
   return static_cast<unsigned char>(static_cast<int32_t>(value) & 0xFF);
 }
 
-// A pixel's result depends only on its three representatives, so the final
-// pass looks it up: each level names its group (index shifted into its
-// place: Y bits 5-7, Cr bits 2-4, Cb bits 0-1), and the up to 8 x 8 x 4
-// groups' colours are rebuilt once, by the formulas, from their
-// representatives.
-struct Rebuilt {
-  uint8_t group[3][256];
-  uint32_t rgb[256];  // 0xRRGGBB
-};
-
-void rebuildGroups(const LevelTable tables[3], Rebuilt *out) {
+// Each level's group, and the colour of every combination of groups rebuilt
+// once, by the formulas, from their representatives.
+void rebuildGroups(const LevelTable tables[3], GroupColours *out) {
   static const int kShift[3] = {5, 2, 0};
   unsigned char reps[3][8];
   for (int c = 0; c < 3; c++) {
@@ -77,7 +70,9 @@ void rebuildGroups(const LevelTable tables[3], Rebuilt *out) {
     const unsigned char g = lowByte(dy - static_cast<double>(rcb - 128) * 0.34414 -
                                     static_cast<double>(rcr - 128) * 0.71414);
     const unsigned char b = lowByte(dy + static_cast<double>(rcb - 128) * 1.772);
-    out->rgb[index] = static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
+    out->colour[0][index] = r;
+    out->colour[1][index] = g;
+    out->colour[2][index] = b;
   }
 }
 
@@ -132,15 +127,8 @@ Image *reduceImage(Image *image) {
                  &tables[c].entries[level].level, &labels[c], level);
   for (LevelTable &t : tables) pickGroupModes(&t);
 
-  Rebuilt rebuilt;
-  rebuildGroups(tables, &rebuilt);
-  unsigned char *y = planes[0], *cr = planes[1], *cb = planes[2];
-  for (int32_t i = 0; i < total; i++) {
-    const uint32_t rgb =
-        rebuilt.rgb[rebuilt.group[0][y[i]] | rebuilt.group[1][cr[i]] | rebuilt.group[2][cb[i]]];
-    y[i] = static_cast<unsigned char>(rgb >> 16);
-    cr[i] = static_cast<unsigned char>(rgb >> 8);
-    cb[i] = static_cast<unsigned char>(rgb);
-  }
+  GroupColours groups;
+  rebuildGroups(tables, &groups);
+  rebuildPixels(&groups, planes[0], planes[1], planes[2], static_cast<size_t>(total));
   return image;
 }

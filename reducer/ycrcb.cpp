@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "reducer/vector_paths.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define YCRCB_X86 1
@@ -155,12 +157,60 @@ __attribute__((target("avx2"))) void convertPlanesAvx2(unsigned char *red, unsig
   for (size_t i = 0; i + 16 <= count; i += 16) convertSixteen(red + i, green + i, blue + i);
 }
 
-bool processorHasAvx2() {
-  __builtin_cpu_init();  // may run before the library's own start-up
-  return __builtin_cpu_supports("avx2");
+// The same doubles eight pixels at a time, where the processor has AVX-512
+// (which enables no FMA either).
+__attribute__((target("avx512f"))) inline void convertEightWide(__m256i r32, __m256i g32,
+                                                                 __m256i b32, __m256i *y,
+                                                                 __m256i *cr, __m256i *cb) {
+  // The zero-masked forms with every lane kept are the plain instructions;
+  // GCC 12 warns about the undefined start value of the unmasked ones.
+  const __mmask8 all = 0xFF;
+  const __m512d r = _mm512_maskz_cvtepi32_pd(all, r32), g = _mm512_maskz_cvtepi32_pd(all, g32),
+                b = _mm512_maskz_cvtepi32_pd(all, b32);
+  const __m512d k128 = _mm512_set1_pd(128);
+  const __m512d vy = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(r, _mm512_set1_pd(0.299)),
+                                                 _mm512_mul_pd(g, _mm512_set1_pd(0.587))),
+                                   _mm512_mul_pd(b, _mm512_set1_pd(0.114)));
+  const __m512d vcb =
+      _mm512_add_pd(_mm512_add_pd(_mm512_sub_pd(_mm512_mul_pd(r, _mm512_set1_pd(-0.16874)),
+                                                _mm512_mul_pd(g, _mm512_set1_pd(0.33126))),
+                                  _mm512_mul_pd(b, _mm512_set1_pd(0.5))),
+                    k128);
+  const __m512d vcr =
+      _mm512_add_pd(_mm512_sub_pd(_mm512_sub_pd(_mm512_mul_pd(r, _mm512_set1_pd(0.5)),
+                                                _mm512_mul_pd(g, _mm512_set1_pd(0.41869))),
+                                  _mm512_mul_pd(b, _mm512_set1_pd(0.08131))),
+                    k128);
+  *y = _mm512_maskz_cvttpd_epi32(all, vy);
+  *cr = _mm512_maskz_cvttpd_epi32(all, vcr);
+  *cb = _mm512_maskz_cvttpd_epi32(all, vcb);
 }
 
-bool useAvx2 = processorHasAvx2();
+// Two vectors of eight 32-bit results (pixels 0-7, 8-15) as 16 bytes; every
+// result lies in 0..255, so keeping the low byte is exact.
+__attribute__((target("avx512f"))) inline void narrowSixteenWide(__m256i low, __m256i high,
+                                                                  unsigned char *out) {
+  const __m512i both = _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(low), high, 1);
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm512_maskz_cvtepi32_epi8(0xFFFF, both));
+}
+
+__attribute__((target("avx512f"))) void convertPlanesAvx512(unsigned char *red,
+                                                             unsigned char *green,
+                                                             unsigned char *blue, size_t count) {
+  for (size_t i = 0; i + 16 <= count; i += 16) {
+    __m256i y[2], cr[2], cb[2];
+    for (int k = 0; k < 2; k++) {
+      const size_t at = i + 8 * k;
+      convertEightWide(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<__m128i *>(red + at))),
+                       _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<__m128i *>(green + at))),
+                       _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<__m128i *>(blue + at))),
+                       &y[k], &cr[k], &cb[k]);
+    }
+    narrowSixteenWide(y[0], y[1], red + i);
+    narrowSixteenWide(cr[0], cr[1], green + i);
+    narrowSixteenWide(cb[0], cb[1], blue + i);
+  }
+}
 
 #endif
 
@@ -174,20 +224,16 @@ void convertToYCrCb(unsigned char r, unsigned char g, unsigned char b, unsigned 
   *outCr = lowByte(p.crR[r] - p.crG[g] - p.crB[b] + 128);
 }
 
-void convertAllowAvx2(bool allowed) {
-#ifdef YCRCB_X86
-  useAvx2 = allowed && processorHasAvx2();
-#else
-  (void)allowed;
-#endif
-}
-
 void convertPlanesToYCrCb(unsigned char *red, unsigned char *green, unsigned char *blue,
                           size_t count) {
   size_t i = 0;
 #ifdef YCRCB_X86
-  if (useAvx2) {
-    convertPlanesAvx2(red, green, blue, count);
+  const ReducerVectors vectors = reducerVectors();
+  if (vectors != ReducerVectors::Sse2) {
+    if (vectors == ReducerVectors::Avx512)
+      convertPlanesAvx512(red, green, blue, count);
+    else
+      convertPlanesAvx2(red, green, blue, count);
     i = count / 16 * 16;
   }
   for (; i + 8 <= count; i += 8) convertEight(red + i, green + i, blue + i);

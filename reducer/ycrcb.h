@@ -4,9 +4,9 @@
 // IEEE double in the written order, truncated toward zero to a byte.
 //
 // The per-pixel form reads tabulated products; the plane form computes the
-// same doubles in vector registers, AVX2 (four pixels per instruction) where
-// the processor has it, else SSE2 (two). All give the formulas' bytes to the
-// bit. Nothing here allocates or prints.
+// same doubles in vector registers, AVX-512 (eight pixels per instruction),
+// AVX2 (four) or SSE2 (two) as vector_paths.h chooses. All give the
+// formulas' bytes to the bit. Nothing here allocates or prints.
 #ifndef REDUCER_YCRCB_H
 #define REDUCER_YCRCB_H
 
@@ -18,9 +18,5 @@ void convertToYCrCb(unsigned char red, unsigned char green, unsigned char blue,
 // Every pixel of the three planes in place: red becomes Y, green Cr, blue Cb.
 void convertPlanesToYCrCb(unsigned char *red, unsigned char *green, unsigned char *blue,
                           size_t count);
-
-// Allows AVX2 (when the processor has it) or forbids it, so that tests can
-// hold the SSE2 path to the same reference; process-wide.
-void convertAllowAvx2(bool allowed);
 
 #endif

@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "image/ppm.h"
+#include "reducer/vector_paths.h"
 #include "reducer/ycrcb.h"
 
 namespace {
@@ -242,59 +244,75 @@ TEST_F(Photo, HasAtMostEightYEightCrFourCbAndTwoHundredFiftySixColours) {
   EXPECT_GT(colours.size(), 16u);
 }
 
-// Random images of many shapes (tails of every vector width, fewer than 4
-// and 8 pixels, few and many levels), with AVX2 and with SSE2 only.
-TEST(ReduceImage, EqualsTheReferenceOnRandomImagesWithEitherVectorPath) {
+// Each vector path that the processor has, then the widest again.
+class VectorPath : public testing::TestWithParam<ReducerVectors> {
+ protected:
+  void SetUp() override {
+    if (reducerAllowVectors(GetParam()) != GetParam()) GTEST_SKIP() << "not on this processor";
+  }
+  void TearDown() override { reducerAllowVectors(ReducerVectors::Avx512); }
+};
+
+std::string pathName(const testing::TestParamInfo<ReducerVectors> &info) {
+  switch (info.param) {
+    case ReducerVectors::Sse2: return "Sse2";
+    case ReducerVectors::Avx2: return "Avx2";
+    case ReducerVectors::Avx512: return "Avx512";
+  }
+  return "Unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, VectorPath,
+                         testing::Values(ReducerVectors::Sse2, ReducerVectors::Avx2,
+                                         ReducerVectors::Avx512),
+                         pathName);
+
+// Random images of many shapes (tails of every vector width, fewer than 4,
+// 8 and 64 pixels, few and many levels).
+TEST_P(VectorPath, ReductionEqualsTheReferenceOnRandomImages) {
   const struct {
     int width, height, levels;
-  } cases[] = {{1, 1, 256}, {3, 1, 256}, {7, 1, 4},    {5, 3, 256},  {17, 9, 256},
-               {31, 33, 2}, {64, 48, 16}, {250, 199, 256}, {1000, 3, 64}};
+  } cases[] = {{1, 1, 256},  {3, 1, 256},   {7, 1, 4},       {5, 3, 256},   {17, 9, 256},
+               {31, 33, 2},  {64, 48, 16},  {250, 199, 256}, {1000, 3, 64}, {63, 1, 256},
+               {65, 2, 256}, {127, 1, 256}};
   std::mt19937 random(11);
-  for (bool avx2 : {true, false}) {
-    convertAllowAvx2(avx2);
-    for (const auto &c : cases) {
-      Image *image = imageCreate(c.width, c.height);
-      const int step = 256 / c.levels;
-      for (int y = 0; y < c.height; y++)
-        for (int x = 0; x < c.width; x++)
-          imageSetPixel(image, x, y, random() % c.levels * step, random() % c.levels * step,
-                        random() % c.levels * step);
-      const Reference ref = referenceReduction(image);
-      EXPECT_EQ(reduceImage(image), image);
-      SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (avx2 ? " AVX2" : " SSE2"));
-      expectReducedAsReference(image, ref);
-      imageDestroy(image);
-    }
+  for (const auto &c : cases) {
+    Image *image = imageCreate(c.width, c.height);
+    const int step = 256 / c.levels;
+    for (int y = 0; y < c.height; y++)
+      for (int x = 0; x < c.width; x++)
+        imageSetPixel(image, x, y, random() % c.levels * step, random() % c.levels * step,
+                      random() % c.levels * step);
+    const Reference ref = referenceReduction(image);
+    EXPECT_EQ(reduceImage(image), image);
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    expectReducedAsReference(image, ref);
+    imageDestroy(image);
   }
-  convertAllowAvx2(true);
 }
 
 // The plane conversion of the histogram pass, every colour, in place, in
-// runs whose lengths reach every tail, with AVX2 and with SSE2 only.
-TEST(ConvertPlanes, EveryColourEqualsThePlainFormulasWithEitherVectorPath) {
+// runs whose lengths reach every tail.
+TEST_P(VectorPath, PlaneConversionOfEveryColourEqualsThePlainFormulas) {
   const size_t colours = size_t{1} << 24;
   std::vector<unsigned char> red(colours), green(colours), blue(colours);
-  for (bool avx2 : {true, false}) {
-    convertAllowAvx2(avx2);
-    for (size_t c = 0; c < colours; c++) {
-      red[c] = static_cast<unsigned char>(c >> 16);
-      green[c] = static_cast<unsigned char>(c >> 8);
-      blue[c] = static_cast<unsigned char>(c);
-    }
-    for (size_t start = 0, run = 1; start < colours; start += run, run = run % 40 + 1) {
-      const size_t n = std::min(run, colours - start);
-      convertPlanesToYCrCb(&red[start], &green[start], &blue[start], n);
-    }
-    long mismatches = 0;
-    for (size_t c = 0; c < colours; c++) {
-      const auto expected = plainYCrCb(c >> 16, (c >> 8) & 0xFF, c & 0xFF);
-      mismatches += red[c] != expected[0];
-      mismatches += green[c] != expected[1];
-      mismatches += blue[c] != expected[2];
-    }
-    EXPECT_EQ(mismatches, 0) << (avx2 ? "AVX2" : "SSE2");
+  for (size_t c = 0; c < colours; c++) {
+    red[c] = static_cast<unsigned char>(c >> 16);
+    green[c] = static_cast<unsigned char>(c >> 8);
+    blue[c] = static_cast<unsigned char>(c);
   }
-  convertAllowAvx2(true);
+  for (size_t start = 0, run = 1; start < colours; start += run, run = run % 40 + 1) {
+    const size_t n = std::min(run, colours - start);
+    convertPlanesToYCrCb(&red[start], &green[start], &blue[start], n);
+  }
+  long mismatches = 0;
+  for (size_t c = 0; c < colours; c++) {
+    const auto expected = plainYCrCb(c >> 16, (c >> 8) & 0xFF, c & 0xFF);
+    mismatches += red[c] != expected[0];
+    mismatches += green[c] != expected[1];
+    mismatches += blue[c] != expected[2];
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace
