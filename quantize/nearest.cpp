@@ -160,7 +160,8 @@ __attribute__((target("avx2"))) int32_t nearestPositionAvx2(const Palette &palet
 
 
 int32_t nearestPosition(const Palette &palette, Color key) {
-  return quantUseAvx2() ? nearestPositionAvx2(palette, key) : nearestPositionSse2(palette, key);
+  return quantVectors() != QuantVectors::Sse2 ? nearestPositionAvx2(palette, key)
+                                              : nearestPositionSse2(palette, key);
 }
 
 #else

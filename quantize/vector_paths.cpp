@@ -1,16 +1,22 @@
 #include "quantize/vector_paths.h"
 
-static bool processorHasAvx2() {
+static QuantVectors processorVectors() {
 #if defined(__x86_64__)
   __builtin_cpu_init();  // may run before the library's own start-up
-  return __builtin_cpu_supports("avx2");
-#else
-  return false;
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vbmi"))
+    return QuantVectors::Avx512;
+  if (__builtin_cpu_supports("avx2")) return QuantVectors::Avx2;
 #endif
+  return QuantVectors::Sse2;
 }
 
-static bool useAvx2 = processorHasAvx2();
+static QuantVectors inUse = processorVectors();
 
-bool quantUseAvx2() { return useAvx2; }
+QuantVectors quantVectors() { return inUse; }
 
-void quantAllowAvx2(bool allowed) { useAvx2 = allowed && processorHasAvx2(); }
+QuantVectors quantAllowVectors(QuantVectors most) {
+  const QuantVectors have = processorVectors();
+  inUse = most < have ? most : have;
+  return inUse;
+}

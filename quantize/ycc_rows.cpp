@@ -120,6 +120,67 @@ __attribute__((target("avx2"))) size_t convertAvx2(const unsigned char *red,
 }
 
 
+// The same doubles eight pixels at a time, where the processor has AVX-512
+// (which enables no FMA either).
+__attribute__((target("avx512f"))) void convertEightWide(__m256i r32, __m256i g32, __m256i b32,
+                                                          __m256i *y, __m256i *cr, __m256i *cb) {
+  // The zero-masked forms with every lane kept are the plain instructions;
+  // GCC 12 warns about the undefined start value of the unmasked ones.
+  const __mmask8 all = 0xFF;
+  const __m512d r = _mm512_maskz_cvtepi32_pd(all, r32), g = _mm512_maskz_cvtepi32_pd(all, g32),
+                b = _mm512_maskz_cvtepi32_pd(all, b32);
+  const __m512d k128 = _mm512_set1_pd(128);
+  const __m512d vy = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(r, _mm512_set1_pd(0.299)),
+                                                 _mm512_mul_pd(g, _mm512_set1_pd(0.587))),
+                                   _mm512_mul_pd(b, _mm512_set1_pd(0.114)));
+  const __m512d vcb =
+      _mm512_add_pd(_mm512_add_pd(_mm512_sub_pd(_mm512_mul_pd(r, _mm512_set1_pd(-0.16874)),
+                                                _mm512_mul_pd(g, _mm512_set1_pd(0.33126))),
+                                  _mm512_mul_pd(b, _mm512_set1_pd(0.5))),
+                    k128);
+  const __m512d vcr =
+      _mm512_add_pd(_mm512_sub_pd(_mm512_sub_pd(_mm512_mul_pd(r, _mm512_set1_pd(0.5)),
+                                                _mm512_mul_pd(g, _mm512_set1_pd(0.41869))),
+                                  _mm512_mul_pd(b, _mm512_set1_pd(0.08131))),
+                    k128);
+  *y = _mm512_maskz_cvttpd_epi32(all, vy);
+  *cr = _mm512_maskz_cvttpd_epi32(all, vcr);
+  *cb = _mm512_maskz_cvttpd_epi32(all, vcb);
+}
+
+// Two vectors of eight 32-bit results (pixels 0-7, 8-15) as 16 bytes; every
+// result lies in 0..255, so keeping the low byte is exact.
+__attribute__((target("avx512f"))) void narrowSixteenWide(__m256i low, __m256i high,
+                                                           unsigned char *out) {
+  const __m512i both = _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(low), high, 1);
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm512_maskz_cvtepi32_epi8(0xFFFF, both));
+}
+
+// Eight bytes widened to 32-bit lanes.
+__attribute__((target("avx512f"))) __m256i eightBytes(const unsigned char *bytes) {
+  return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(bytes)));
+}
+
+__attribute__((target("avx512f"))) size_t convertAvx512(const unsigned char *red,
+                                                         const unsigned char *green,
+                                                         const unsigned char *blue, size_t count,
+                                                         unsigned char *y, unsigned char *cr,
+                                                         unsigned char *cb) {
+  size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    __m256i vy[2], vcr[2], vcb[2];
+    for (int k = 0; k < 2; k++) {
+      const size_t at = i + 8 * k;
+      convertEightWide(eightBytes(red + at), eightBytes(green + at), eightBytes(blue + at), &vy[k],
+                       &vcr[k], &vcb[k]);
+    }
+    narrowSixteenWide(vy[0], vy[1], y + i);
+    narrowSixteenWide(vcr[0], vcr[1], cr + i);
+    narrowSixteenWide(vcb[0], vcb[1], cb + i);
+  }
+  return i;
+}
+
 }  // namespace
 
 #endif
@@ -129,7 +190,11 @@ void yccConvertPixels(const unsigned char *red, const unsigned char *green,
                       unsigned char *cr, unsigned char *cb) {
   size_t i = 0;
 #if defined(__x86_64__)
-  if (quantUseAvx2()) i = convertAvx2(red, green, blue, count, y, cr, cb);
+  switch (quantVectors()) {
+    case QuantVectors::Avx512: i = convertAvx512(red, green, blue, count, y, cr, cb); break;
+    case QuantVectors::Avx2: i = convertAvx2(red, green, blue, count, y, cr, cb); break;
+    case QuantVectors::Sse2: break;
+  }
   for (; i + 8 <= count; i += 8) convertEight(red + i, green + i, blue + i, y + i, cr + i, cb + i);
 #endif
   const YccProducts &p = yccProducts();

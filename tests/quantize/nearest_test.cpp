@@ -5,11 +5,11 @@
 #include <set>
 
 #include "image/ppm.h"
+#include "each_vector_path.h"
 #include "plain_nearest.h"
 #include "quantize/allocator.h"
 #include "quantize/frequency_order.h"
 #include "quantize/histogram.h"
-#include "quantize/vector_paths.h"
 #include "table_fixtures.h"
 #include "test_images.h"
 
@@ -148,25 +148,23 @@ TEST(QuantFrequent, TableStaysAttachedAndUnchanged) {
 }
 
 // The fast mapping against the plain per-pixel search, pixel for pixel,
-// with the AVX2 search and with the SSE2 one.
+// with each vector path (the search's and the YCbCr histogram's).
 void expectSameAsPlain(Image *source, int32_t n) {
   for (bool ycc : {false, true})
-    for (bool avx2 : {true, false}) {
-    quantAllowAvx2(avx2);
-    (ycc ? quantHistogramYcc : quantHistogramRgb)(source);
-    quantSortColorTable(source, 1);
-    const ImagePtr fast((ycc ? quantFrequentYcc : quantFrequentRgb)(source, n));
-    const ImagePtr plain(plainFrequent(source, n, ycc));
-    imageFreeColorTable(source);
-    ASSERT_TRUE(fast && plain);
-    const std::vector<Pixel> fastPixels = allPixels(fast.get());
-    const std::vector<Pixel> plainPixels = allPixels(plain.get());
-    ASSERT_EQ(plainPixels.size(), fastPixels.size());
-    quantAllowAvx2(true);
-    for (size_t i = 0; i < plainPixels.size(); ++i)
-      ASSERT_EQ(plainPixels[i], fastPixels[i])
-          << (ycc ? "YCbCr" : "RGB") << (avx2 ? " AVX2" : " SSE2") << " n=" << n << " pixel " << i;
-  }
+    forEachVectorPath([&](QuantVectors) {
+      (ycc ? quantHistogramYcc : quantHistogramRgb)(source);
+      quantSortColorTable(source, 1);
+      const ImagePtr fast((ycc ? quantFrequentYcc : quantFrequentRgb)(source, n));
+      const ImagePtr plain(plainFrequent(source, n, ycc));
+      imageFreeColorTable(source);
+      ASSERT_TRUE(fast && plain);
+      const std::vector<Pixel> fastPixels = allPixels(fast.get());
+      const std::vector<Pixel> plainPixels = allPixels(plain.get());
+      ASSERT_EQ(plainPixels.size(), fastPixels.size());
+      for (size_t i = 0; i < plainPixels.size(); ++i)
+        ASSERT_EQ(plainPixels[i], fastPixels[i])
+            << (ycc ? "YCbCr" : "RGB") << " n=" << n << " pixel " << i;
+    });
 }
 
 TEST(QuantFrequent, FastMappingEqualsPlainSearchOnRandomImages) {

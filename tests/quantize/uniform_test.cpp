@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "each_vector_path.h"
 #include "quantize/ycc.h"
 #include "test_images.h"
 
@@ -52,20 +53,47 @@ TEST(QuantYccRoundTrip, ChangesPixelsOnlyByTruncationAndWrapping) {
                                  {{0, 0, 0}, {0, 0, 0}}});
 }
 
-// The lookup table inside the YCbCr quantizer must agree with the decoders
-// for every pixel, not only the worked ones.
-TEST(QuantUniformYcc, EqualsPackingAndDecodingOnRandomImage) {
-  const ImagePtr source = makeRandom(67, 41, 7);
-  const ImagePtr result(quantUniformYcc(source.get()));
-  ASSERT_TRUE(result);
-  for (int32_t y = 0; y < 41; ++y)
-    for (int32_t x = 0; x < 67; ++x) {
-      const Pixel in = pixelAt(source.get(), x, y);
-      const unsigned char p = yccPack(in.red, in.green, in.blue);
-      ASSERT_EQ((Pixel{yccPackedToRed(p), yccPackedToGreen(p), yccPackedToBlue(p)}),
-                pixelAt(result.get(), x, y))
-          << x << "," << y;
+// The lookup inside the YCbCr quantizer must agree with the decoders for
+// every pixel, not only the worked ones, with each vector path; the sizes
+// reach the tails of 16- and 64-pixel steps and of the 1024-pixel runs.
+TEST(QuantUniformYcc, EqualsPackingAndDecodingOnRandomImages) {
+  const struct {
+    int32_t width, height;
+  } sizes[] = {{67, 41}, {1, 1}, {63, 1}, {65, 1}, {1025, 3}, {333, 7}};
+  forEachVectorPath([&](QuantVectors) {
+    unsigned seed = 7;
+    for (const auto &size : sizes) {
+      const ImagePtr source = makeRandom(size.width, size.height, seed++);
+      const ImagePtr result(quantUniformYcc(source.get()));
+      ASSERT_TRUE(result);
+      for (int32_t y = 0; y < size.height; ++y)
+        for (int32_t x = 0; x < size.width; ++x) {
+          const Pixel in = pixelAt(source.get(), x, y);
+          const unsigned char p = yccPack(in.red, in.green, in.blue);
+          ASSERT_EQ((Pixel{yccPackedToRed(p), yccPackedToGreen(p), yccPackedToBlue(p)}),
+                    pixelAt(result.get(), x, y))
+              << size.width << "x" << size.height << " at " << x << "," << y;
+        }
     }
+  });
+}
+
+// The masks of the RGB quantizer on every pixel, across its 16-byte steps.
+TEST(QuantUniformRgb, KeepsTopBitsOnRandomImages) {
+  for (int32_t width : {1, 15, 16, 17, 67}) {
+    const ImagePtr source = makeRandom(width, 5, 3);
+    const ImagePtr result(quantUniformRgb(source.get()));
+    ASSERT_TRUE(result);
+    for (int32_t y = 0; y < 5; ++y)
+      for (int32_t x = 0; x < width; ++x) {
+        const Pixel in = pixelAt(source.get(), x, y);
+        ASSERT_EQ((Pixel{static_cast<unsigned char>(in.red & 0xE0),
+                         static_cast<unsigned char>(in.green & 0xE0),
+                         static_cast<unsigned char>(in.blue & 0xC0)}),
+                  pixelAt(result.get(), x, y))
+            << width << " at " << x << "," << y;
+      }
+  }
 }
 
 struct NamedQuantizer {

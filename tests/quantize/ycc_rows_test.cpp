@@ -5,15 +5,14 @@
 #include <algorithm>
 #include <vector>
 
-#include "quantize/vector_paths.h"
+#include "each_vector_path.h"
 #include "quantize/ycc.h"
 
 namespace {
 
 // Every colour once, in runs whose lengths and offsets reach each vector
-// width's tail, with AVX2 and with SSE2 only: each byte must be the
-// formulas'.
-TEST(YccRows, EveryColourEqualsTheFormulasWithEitherVectorPath) {
+// width's tail, with each vector path: each byte must be the formulas'.
+TEST(YccRows, EveryColourEqualsTheFormulasWithEachVectorPath) {
   const size_t colours = size_t{1} << 24;
   std::vector<unsigned char> red(colours), green(colours), blue(colours);
   for (size_t c = 0; c < colours; ++c) {
@@ -22,8 +21,7 @@ TEST(YccRows, EveryColourEqualsTheFormulasWithEitherVectorPath) {
     blue[c] = static_cast<unsigned char>(c);
   }
   std::vector<unsigned char> y(colours), cr(colours), cb(colours);
-  for (bool avx2 : {true, false}) {
-    quantAllowAvx2(avx2);
+  forEachVectorPath([&](QuantVectors) {
     // Runs of 1 to 40 pixels, so that every tail length occurs.
     for (size_t start = 0, run = 1; start < colours; start += run, run = run % 40 + 1) {
       const size_t n = std::min(run, colours - start);
@@ -36,9 +34,8 @@ TEST(YccRows, EveryColourEqualsTheFormulasWithEitherVectorPath) {
       mismatches += cr[c] != rgbToCr(red[c], green[c], blue[c]);
       mismatches += cb[c] != rgbToCb(red[c], green[c], blue[c]);
     }
-    EXPECT_EQ(0, mismatches) << (avx2 ? "AVX2" : "SSE2");
-  }
-  quantAllowAvx2(true);
+    EXPECT_EQ(0, mismatches);
+  });
 }
 
 // In place, as the passes may call it: the outputs are the inputs.
