@@ -1,5 +1,7 @@
 #include "image/pixel_copy.h"
 
+#include "image/cpu_features.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define PIXEL_COPY_SSSE3 1
@@ -178,13 +180,10 @@ PIXEL_COPY_AVX512 static void joinAvx512(const unsigned char *red, const unsigne
 }
 
 bool imagePixelCopyHas(PixelCopyPath path) {
-  __builtin_cpu_init();  // may run before the library's own start-up
   switch (path) {
     case PixelCopyPath::Plain: return true;
-    case PixelCopyPath::Ssse3: return __builtin_cpu_supports("ssse3");
-    case PixelCopyPath::Avx512:
-      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-             __builtin_cpu_supports("avx512vbmi");
+    case PixelCopyPath::Ssse3: return imageCpuHasSsse3();
+    case PixelCopyPath::Avx512: return imageCpuHasAvx512Bytes();
   }
   return false;
 }

@@ -20,7 +20,7 @@ mkdir -p "$out/artifacts"
 # The project's flags (bit-exact floating point) plus the fuzzer's.
 flags=(-std=c++20 -O2 -g -Wall -Wextra -ffp-contract=off -fno-omit-frame-pointer
        -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
-sources=("$root/image/image.cpp" "$root/image/large_alloc.cpp" "$root/image/pixel_copy.cpp"
+sources=("$root/image/image.cpp" "$root/image/large_alloc.cpp" "$root/image/cpu_features.cpp" "$root/image/pixel_copy.cpp"
          "$root/image/ppm_read.cpp" "$root/image/ppm_write.cpp"
          "$root/tests/fuzz/ppm_read_fuzz.cpp")
 

@@ -40,7 +40,7 @@ int main(int, char **argv) {
 CPP
 clang++ -std=c++20 -O2 -Wall -Wextra -ffp-contract=off -fsanitize=undefined -fno-sanitize-recover=all \
   -DIMAGE_TERVIK_BUILD=1 -I"$root" "$root/image/image.cpp" "$root/image/large_alloc.cpp" \
-  "$root/image/pixel_copy.cpp" "$root/image/ppm_read.cpp" \
+  "$root/image/cpu_features.cpp" "$root/image/pixel_copy.cpp" "$root/image/ppm_read.cpp" \
   "$root/image/ppm_write.cpp" "$scratch/wide_row.cpp" -o "$scratch/wide_row"
 
 # A sparse file: zeros up to the last pixel, which is "rgb".
