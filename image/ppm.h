@@ -11,11 +11,11 @@
 // In Lumivex's build a non-positive size gives the empty image.
 Image *imageReadPpm(const char *path);
 
-// 1 when the whole file was written, 0 otherwise. An existing file is only
-// replaced once the new content is complete; where a replacement would not
-// keep its owner, group, mode or other links, it is written in place once
-// room for the new content is reserved. Either way a full disk leaves it
-// intact.
+// 1 when the whole file was written, 0 otherwise. The path is opened as
+// fopen "wb" opens it, so the kernel refuses what fopen would be refused.
+// A failed write leaves an existing file as it was and a new one removed;
+// a nearly full disk may therefore refuse an overwrite that fopen would
+// have started (and not finished).
 int imageWritePpm(const Image *image, const char *path);
 
 #endif
