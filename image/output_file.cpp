@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstdio>
 
+#include "image/write_signals.h"
+
 namespace {
 
 const int kWriteFlags = O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC;
@@ -48,22 +50,9 @@ void locate(const char *path, OutputFile *out) {
   locateAt(path, out);
 }
 
-}  // namespace
-
-// An exclusive create first: where it succeeds the file is this run's own.
-// Otherwise the open with O_CREAT alone, the one fopen makes, decides.
-bool outputOpen(const char *path, OutputFile *out) {
-  out->fd = open(path, kWriteFlags | O_EXCL, 0666);
-  out->created = out->fd >= 0;
-  if (out->fd < 0) {
-    // A name that leads nowhere yet: a link whose file this open creates.
-    const int probe = open(path, O_PATH | O_CLOEXEC);
-    const bool leadsNowhere = probe < 0 && errno == ENOENT;
-    if (probe >= 0) close(probe);
-    out->fd = open(path, kWriteFlags, 0666);
-    if (out->fd < 0) return false;
-    out->created = leadsNowhere;
-  }
+// What the open gave: its file, and where a regular file is named. A file
+// this run created is removed if a terminating signal comes from here on.
+bool settle(const char *path, OutputFile *out) {
   if (fstat(out->fd, &out->st) != 0) {
     const int saved = errno;
     close(out->fd);
@@ -73,7 +62,34 @@ bool outputOpen(const char *path, OutputFile *out) {
   }
   if (out->created && !(S_ISREG(out->st.st_mode) && out->st.st_size == 0)) out->created = false;
   if (S_ISREG(out->st.st_mode)) locate(path, out);
+  if (out->created) signalsRemoveOnExit(out->folder, out->name.c_str(), out->st);
   return true;
+}
+
+}  // namespace
+
+// An exclusive create first: where it succeeds the file is this run's own.
+// Otherwise the open with O_CREAT alone, the one fopen makes, decides.
+// Terminating signals wait while a file may come into being, so that none
+// can leave it behind; never while an open may wait (for a FIFO's reader).
+bool outputOpen(const char *path, OutputFile *out) {
+  sigset_t mask;
+  signalsHold(&mask);
+  out->fd = open(path, kWriteFlags | O_EXCL, 0666);
+  out->created = out->fd >= 0;
+  bool opened = out->created && settle(path, out);
+  signalsRelease(&mask);
+  if (out->created) return opened;
+  // A name that leads nowhere yet: a link whose file this open creates.
+  const int probe = open(path, O_PATH | O_CLOEXEC);
+  const bool leadsNowhere = probe < 0 && errno == ENOENT;
+  if (probe >= 0) close(probe);
+  if (leadsNowhere) signalsHold(&mask);
+  out->fd = open(path, kWriteFlags, 0666);
+  out->created = leadsNowhere;
+  opened = out->fd >= 0 && settle(path, out);
+  if (leadsNowhere) signalsRelease(&mask);
+  return opened;
 }
 
 bool outputStillNamed(const OutputFile &out) {

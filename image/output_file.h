@@ -22,7 +22,8 @@ struct OutputFile {
 };
 
 // Opens `path` for writing as fopen "wb" would, without truncating. False
-// (nothing opened) where fopen would fail too.
+// (nothing opened) where fopen would fail too. A file the open creates is
+// removed by a terminating signal until signalsStopRemoving (write_signals).
 bool outputOpen(const char *path, OutputFile *out);
 
 // Whether `folder` still names the opened file under `name`.

@@ -25,9 +25,9 @@ void reportWriteFailure(const char *path) {
   std::printf("\nNao foi possivel gravar o arquivo %s\n", path);
 }
 
-// A file this run created: a failure or a terminating signal takes it away.
+// A file this run created: a failure, or a terminating signal (from the
+// moment of its creation), takes it away.
 bool writeCreated(OutputFile *out, const Image *image, off_t length) {
-  signalsRemoveOnExit(out->folder, out->name.c_str(), out->st);
   bool written = withinFileSizeLimit(length) && ppmWriteContent(out->fd, image, 0);
   written = close(out->fd) == 0 && written;
   out->fd = -1;
@@ -46,25 +46,27 @@ bool writeExisting(OutputFile *out, const Image *image, off_t length) {
 
 bool writeRegular(OutputFile *out, const Image *image) {
   const off_t length = ppmContentLength(image);
-  struct sigaction fileSize;
-  signalsIgnoreFileSize(&fileSize);
-  const bool written =
-      out->created ? writeCreated(out, image, length) : writeExisting(out, image, length);
-  signalsRestoreFileSize(&fileSize);
-  return written;
+  return out->created ? writeCreated(out, image, length) : writeExisting(out, image, length);
 }
 
 }  // namespace
 
 int imageWritePpm(const Image *image, const char *path) {
+  struct sigaction fileSize;
+  signalsIgnoreFileSize(&fileSize);
   OutputFile out;
-  if (!outputOpen(path, &out)) {
+  bool opened = outputOpen(path, &out);
+  bool written = false;
+  if (opened) {
+    written = S_ISREG(out.st.st_mode) ? writeRegular(&out, image)
+                                      : ppmWriteContent(out.fd, image, -1);
+    written = outputClose(&out) && written;
+  }
+  signalsRestoreFileSize(&fileSize);
+  if (!opened) {
     reportOpenFailure(path);
     return 0;
   }
-  bool written = S_ISREG(out.st.st_mode) ? writeRegular(&out, image)
-                                         : ppmWriteContent(out.fd, image, -1);
-  written = outputClose(&out) && written;
   if (!written) {
     reportWriteFailure(path);
     return 0;

@@ -1,19 +1,55 @@
 #include "folder_snapshot.h"
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
+
+// A short fingerprint (64-bit FNV-1a) that tells two contents apart in a
+// failure message without printing them.
+static unsigned long long fingerprint(const std::string &bytes) {
+  unsigned long long hash = 14695981039346656037ull;
+  for (const unsigned char byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
+  return hash;
+}
+
+void PrintTo(const FileState &state, std::ostream *os) {
+  *os << "{mode " << std::oct << state.mode << std::dec << ", " << state.bytes.size()
+      << " bytes #" << std::hex << (fingerprint(state.bytes) & 0xffffff) << std::dec
+      << ", owner " << state.owner << ":" << state.group << ", inode " << state.inode;
+  for (const auto &[name, value] : state.attributes)
+    *os << ", " << name << " (" << value.size() << " bytes)";
+  *os << "}";
+}
+
+std::map<std::string, std::string> attributesOf(const std::string &path) {
+  std::map<std::string, std::string> attributes;
+  const ssize_t size = llistxattr(path.c_str(), nullptr, 0);
+  if (size <= 0) return attributes;
+  std::vector<char> names(static_cast<size_t>(size));
+  const ssize_t got = llistxattr(path.c_str(), names.data(), names.size());
+  for (ssize_t at = 0; at < got;) {
+    const std::string name(names.data() + at);
+    at += static_cast<ssize_t>(name.size()) + 1;
+    const ssize_t length = lgetxattr(path.c_str(), name.c_str(), nullptr, 0);
+    std::string value(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length > 0) lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
+    attributes[name] = value;
+  }
+  return attributes;
+}
 
 std::map<std::string, FileState> snapshotFolder(const std::string &folder) {
   std::map<std::string, FileState> entries;
   for (const auto &entry : fs::recursive_directory_iterator(folder)) {
     struct stat st;
     if (lstat(entry.path().c_str(), &st) != 0) continue;
-    FileState state{"", st.st_mode};
+    FileState state{"", st.st_mode, st.st_uid, st.st_gid, st.st_ino, attributesOf(entry.path())};
     if (S_ISREG(st.st_mode)) state.bytes = readFile(entry.path().string());
     // Lexically: fs::relative would follow a link and file it under its target.
     entries[entry.path().lexically_relative(folder).string()] = state;

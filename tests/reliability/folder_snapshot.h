@@ -1,5 +1,5 @@
-// What a folder holds (names, bytes, modes), to show that a run changed
-// nothing it should not have.
+// What a folder holds (names, bytes, modes, owners, inodes, extended
+// attributes), to show that a run changed nothing it should not have.
 #ifndef TESTS_RELIABILITY_FOLDER_SNAPSHOT_H
 #define TESTS_RELIABILITY_FOLDER_SNAPSHOT_H
 
@@ -12,13 +12,20 @@
 struct FileState {
   std::string bytes;  // empty for anything but a regular file
   mode_t mode;        // type and permission bits
+  uid_t owner = 0;
+  gid_t group = 0;
+  ino_t inode = 0;
+  // Every extended attribute by name: ACLs (system.posix_acl_access and
+  // _default) and user.* among them.
+  std::map<std::string, std::string> attributes;
   bool operator==(const FileState &) const = default;
 };
 
 // For readable failure messages.
-inline void PrintTo(const FileState &state, std::ostream *os) {
-  *os << "{mode " << std::oct << state.mode << std::dec << ", " << state.bytes.size() << " bytes}";
-}
+void PrintTo(const FileState &state, std::ostream *os);
+
+// The extended attributes of `path` itself (a link is not followed).
+std::map<std::string, std::string> attributesOf(const std::string &path);
 
 // Every entry below `folder`, by its path relative to it; links not followed.
 std::map<std::string, FileState> snapshotFolder(const std::string &folder);

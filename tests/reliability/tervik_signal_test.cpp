@@ -1,0 +1,246 @@
+// tervik ended by a signal while it writes: SIGTERM, SIGINT and SIGHUP end
+// it, SIGXFSZ is ignored while the file is written. Whenever the signal
+// lands, the folder afterwards holds the input and either what it held
+// before (the old output, or none) or the complete new output, and nothing
+// else: no temporary file, hidden or not. Each case starts tervik on a
+// 2000 x 2000 image (12 MB out) several times, as a user runs it (nobody
+// when the tests run as root), waits until it opens or makes anything in
+// the folder but its input, and sends the signal at a sweep of delays
+// across the time from there to its end.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "hostile_files.h"
+#include "run_limited.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const uid_t kNobody = 65534;
+const int kSide = 2000;
+const int kRuns = 8;  // per case, each with its own delay
+const std::string kOld = "keep me\n";
+
+struct SignalCase {
+  const char *name;
+  int signal;
+  bool replacing;  // onto the user's own file; else onto a new name
+  bool withoutUnnamedFiles = false;  // O_TMPFILE fails, as on NFS or FAT
+};
+
+const SignalCase kCases[] = {
+    {"TermWhileWritingNewFile", SIGTERM, false}, {"TermWhileReplacingOwnFile", SIGTERM, true},
+    {"IntWhileWritingNewFile", SIGINT, false},   {"IntWhileReplacingOwnFile", SIGINT, true},
+    {"HupWhileWritingNewFile", SIGHUP, false},   {"HupWhileReplacingOwnFile", SIGHUP, true},
+    {"XfszWhileWritingNewFile", SIGXFSZ, false}, {"XfszWhileReplacingOwnFile", SIGXFSZ, true},
+    // The new content in a hidden file of its own name, which must go too.
+    {"TermWhileReplacingWithoutUnnamedFiles", SIGTERM, true, true},
+    {"IntWhileReplacingWithoutUnnamedFiles", SIGINT, true, true},
+};
+
+void PrintTo(const SignalCase &c, std::ostream *os) { *os << c.name; }
+
+bool runningAsRoot() { return geteuid() == 0; }
+
+// What is opened, made or renamed in a folder, as it happens (inotify):
+// the moment tervik turns from its input to its output shows there without
+// the test having to look into the process.
+class FolderWatch {
+ public:
+  explicit FolderWatch(const std::string &folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0 && inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_CREATE | IN_MOVED_TO) < 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~FolderWatch() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FolderWatch(const FolderWatch &) = delete;
+  FolderWatch &operator=(const FolderWatch &) = delete;
+
+  bool watching() const { return fd_ >= 0; }
+
+  // Whether, by now, anything named other than `input` was opened or made
+  // in the folder; waits up to a millisecond for news.
+  bool touchedBesides(const std::string &input) {
+    if (touched_) return true;
+    pollfd ready = {fd_, POLLIN, 0};
+    if (poll(&ready, 1, 1) <= 0) return false;
+    alignas(inotify_event) char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd_, buffer, sizeof buffer)) > 0) {
+      for (ssize_t at = 0; at < n;) {
+        const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+        if (event->len > 0 && input != event->name) touched_ = true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return touched_;
+  }
+
+ private:
+  int fd_;
+  bool touched_ = false;
+};
+
+// A file's bytes, read in large pieces: the files here are 12 MB.
+std::string contentOf(const std::string &path) {
+  std::string bytes;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  char buffer[1 << 16];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
+  close(fd);
+  return bytes;
+}
+
+// Whether `pid` has ended (not yet reaped: the run reaps it).
+bool ended(pid_t pid) {
+  siginfo_t info;
+  std::memset(&info, 0, sizeof info);
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
+class TervikSignal : public ::testing::TestWithParam<SignalCase> {
+ protected:
+  static void SetUpTestSuite() {
+    input_ = new std::string("P6\n" + std::to_string(kSide) + " " + std::to_string(kSide) +
+                             "\n255\n" + hostilePixels(3 * kSide * kSide));
+    TempDir dir;
+    writeFile(dir.file("in.ppm"), *input_);
+    const RunResult r = runLimited({TERVIK_PATH, dir.file("in.ppm"), dir.file("fresh.ppm")});
+    reference_ = new std::string(r.exitStatus == 0 ? contentOf(dir.file("fresh.ppm")) : "");
+  }
+
+  static void TearDownTestSuite() {
+    delete input_;
+    delete reference_;
+  }
+
+  void SetUp() override {
+    ASSERT_FALSE(reference_->empty()) << "tervik could not write the image onto a new file";
+    program_ = TERVIK_PATH;
+    if (runningAsRoot()) {
+      limits_.asNobody = true;
+      program_ = copyForOthers(TERVIK_PATH, binFolder_.path.string());
+    }
+  }
+
+  void giveToUser(const std::string &path) {
+    if (runningAsRoot()) {
+      ASSERT_EQ(lchown(path.c_str(), kNobody, kNobody), 0);
+    }
+  }
+
+  struct Run {
+    RunResult result;
+    bool sentWhileWriting = false;
+    double writeSeconds = 0;  // from the output's opening to the end, without a signal
+  };
+
+  // One run in a new folder; the signal (0: none) `delay` after tervik
+  // opened a file of the folder. Checks what the folder holds afterwards.
+  Run runOnce(int sig, double delay) {
+    const SignalCase &c = GetParam();
+    TempDir folder;
+    chmod(folder.path.c_str(), 0755);
+    giveToUser(folder.path.string());
+    const std::string in = folder.file("in.ppm");
+    const std::string out = folder.file("out.ppm");
+    writeFile(in, *input_);
+    giveToUser(in);
+    if (c.replacing) {
+      writeFile(out, kOld);
+      giveToUser(out);
+      chmod(out.c_str(), 0640);
+    }
+    Run run;
+    ChildLimits limits = limits_;
+    limits.withoutUnnamedFiles = c.withoutUnnamedFiles;
+    FolderWatch watch(folder.path.string());
+    EXPECT_TRUE(watch.watching()) << "inotify: " << std::strerror(errno);
+    run.result = runWatched({program_, in, out}, limits, [&](pid_t pid) {
+      while (!watch.touchedBesides("in.ppm"))
+        if (ended(pid)) return;
+      const Clock::time_point opened = Clock::now();
+      if (sig == 0) {
+        while (!ended(pid)) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        run.writeSeconds = std::chrono::duration<double>(Clock::now() - opened).count();
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+      run.sentWhileWriting = !ended(pid);
+      kill(pid, sig);
+    });
+
+    std::set<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder.path))
+      names.insert(entry.path().filename().string());
+    const bool present = names.count("out.ppm") == 1;
+    const std::string bytes = present ? contentOf(out) : "";
+    const bool complete = present && bytes == *reference_;
+    const bool asBefore = c.replacing ? present && bytes == kOld : !present;
+    EXPECT_TRUE(complete || asBefore)
+        << "signal " << sig << " after " << delay << " s: the output is "
+        << (present ? std::to_string(bytes.size()) + " bytes" : "missing");
+    names.erase("out.ppm");
+    EXPECT_EQ(names, std::set<std::string>{"in.ppm"})
+        << "signal " << sig << " after " << delay << " s: nothing but the input and the output";
+    EXPECT_TRUE(contentOf(in) == *input_) << "the input is unchanged";
+    if (run.result.exitStatus == 0) {
+      EXPECT_TRUE(complete) << "a run that says it wrote the output wrote all of it";
+    }
+    return run;
+  }
+
+  static std::string *input_;
+  static std::string *reference_;
+  TempDir binFolder_;
+  std::string program_;
+  ChildLimits limits_;
+};
+
+std::string *TervikSignal::input_ = nullptr;
+std::string *TervikSignal::reference_ = nullptr;
+
+TEST_P(TervikSignal, LeavesTheOldOutputOrTheWholeNewOne) {
+  const SignalCase &c = GetParam();
+  // How long the writing takes here, for the delays to sweep across it.
+  const Run calm = runOnce(0, 0);
+  ASSERT_EQ(calm.result.exitStatus, 0) << calm.result.out;
+  ASSERT_GT(calm.writeSeconds, 0) << "tervik was never seen writing into the folder";
+  int hits = 0;
+  for (int i = 0; i < kRuns && !HasFailure(); i++) {
+    const Run run = runOnce(c.signal, calm.writeSeconds * i / kRuns);
+    if (run.sentWhileWriting) hits++;
+    if (run.result.signal != 0) {
+      EXPECT_EQ(run.result.signal, c.signal) << "ended by the signal sent, if by any";
+    }
+  }
+  EXPECT_GT(hits, 0) << "no signal reached tervik while it was writing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TervikSignal, ::testing::ValuesIn(kCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
