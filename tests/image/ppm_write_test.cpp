@@ -268,7 +268,7 @@ TEST(PpmWrite, PathsThatFopenRefusesGiveTheOpenMessageAndChangeNothing) {
     for (const auto &[name, named] : c.links)
       ASSERT_EQ(symlink(named.c_str(), dir.file(name).c_str()), 0);
     const std::string path = c.path ? dir.file(c.path) : "";
-    // An empty path is tried where a temporary file could be made.
+    // The empty path, tried from inside the folder, changes nothing there.
     const std::filesystem::path start = std::filesystem::current_path();
     std::filesystem::current_path(dir.path);
     WriteResult w = write(image, path);
