@@ -53,12 +53,16 @@ bool setLength(int fd, off_t length) {
   return ftruncate(fd, length) == 0;
 }
 
-// Back to the length the file had, where a failed step changed it.
+// Back to the length the file had, where a failed step changed it; if even
+// that fails, the failure is reported all the same.
 void restoreLength(int fd, off_t length) {
   struct stat st;
-  if (fstat(fd, &st) == 0 && st.st_size != length && !setLength(fd, length)) {
-    // Nothing more to try; the failure is reported all the same.
-  }
+  if (fstat(fd, &st) == 0 && st.st_size != length) setLength(fd, length);
+}
+
+// The new content over the old, cut to its length.
+bool overwriteContent(const OutputFile &out, const Image *image, off_t length) {
+  return ppmWriteContent(out.fd, image, 0) && setLength(out.fd, length);
 }
 
 bool noRoom(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
@@ -74,12 +78,12 @@ Reservation reserve(const OutputFile &out, off_t length, bool isXfs) {
   return notOffered(error) || error == EINVAL ? Reservation::NotOffered : Reservation::Refused;
 }
 
-// The new content over the old, cut to its length, with terminating
-// signals held back so that it is never left half done.
+// The overwrite with terminating signals held back, so that it is never
+// left half done.
 bool writeOver(const OutputFile &out, const Image *image, off_t length) {
   sigset_t mask;
   signalsHold(&mask);
-  const bool ok = ppmWriteContent(out.fd, image, 0) && setLength(out.fd, length);
+  const bool ok = overwriteContent(out, image, length);
   signalsRelease(&mask);
   return ok;
 }
@@ -106,8 +110,7 @@ WriteOutcome cloneOrCopy(const OutputFile &out, const Image *image, off_t length
     // the copy needs.
     if (!noRoom(error)) {
       if (!releasesAtOnce) syncfs(out.fd);
-      if (ppmWriteContent(out.fd, image, 0) && setLength(out.fd, length))
-        outcome = WriteOutcome::Written;
+      if (overwriteContent(out, image, length)) outcome = WriteOutcome::Written;
     }
   }
   signalsRelease(&mask);
@@ -125,7 +128,7 @@ WriteOutcome tryPastTheEnd(const OutputFile &out, const Image *image, off_t leng
   signalsHold(&mask);
   const bool room = ppmWriteContent(out.fd, image, start);
   restoreLength(out.fd, out.st.st_size);
-  const bool written = room && ppmWriteContent(out.fd, image, 0) && setLength(out.fd, length);
+  const bool written = room && overwriteContent(out, image, length);
   signalsRelease(&mask);
   return written ? WriteOutcome::Written : WriteOutcome::Refused;
 }
