@@ -5,7 +5,7 @@ set -eu
 
 packages="cmake g++ make pkg-config libgtk-3-dev libgtest-dev"
 if [ "${1:-}" = "test" ]; then
-  packages="$packages xvfb xauth dbus x11-utils xdotool imagemagick netpbm python3-gi gir1.2-atspi-2.0 at-spi2-core fonts-dejavu-core clang libclang-rt-14-dev valgrind btrfs-progs e2fsprogs acl attr util-linux"
+  packages="$packages xvfb xauth dbus x11-utils xdotool imagemagick netpbm python3-gi gir1.2-atspi-2.0 at-spi2-core fonts-dejavu-core clang libclang-rt-14-dev valgrind btrfs-progs e2fsprogs xfsprogs acl attr util-linux"
 fi
 
 missing=""
