@@ -1,7 +1,11 @@
 #include "folder_snapshot.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <vector>
@@ -9,6 +13,35 @@
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
+
+// The flags chattr sets; the others (ext4's extents, btrfs's inline data)
+// are the file system's own bookkeeping, which a new file has too.
+static const unsigned kChattrFlags =
+    FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL | FS_IMMUTABLE_FL | FS_APPEND_FL |
+    FS_NODUMP_FL | FS_NOATIME_FL | FS_JOURNAL_DATA_FL | FS_NOTAIL_FL | FS_DIRSYNC_FL |
+    FS_TOPDIR_FL | FS_NOCOW_FL | FS_DAX_FL | FS_PROJINHERIT_FL | FS_NOCOMP_FL;
+
+// What FS_IOC_FSGETXATTR reports that the file system sets by itself: that
+// extended attributes exist (they are compared on their own), and that
+// fallocate has reserved blocks.
+static const unsigned kBookkeepingXflags = FS_XFLAG_HASATTR | FS_XFLAG_PREALLOC;
+
+// The attribute flags and XFS attributes of a regular file or folder.
+static void readFlags(const fs::path &path, const struct stat &st, FileState *state) {
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return;
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  int flags = 0;
+  if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) state->flags = flags & kChattrFlags;
+  struct fsxattr xattr {};
+  if (ioctl(fd, FS_IOC_FSGETXATTR, &xattr) == 0) {
+    state->xflags = xattr.fsx_xflags & ~kBookkeepingXflags;
+    state->extsize = xattr.fsx_extsize;
+    state->cowextsize = xattr.fsx_cowextsize;
+    state->projid = xattr.fsx_projid;
+  }
+  close(fd);
+}
 
 // A short fingerprint (64-bit FNV-1a) that tells two contents apart in a
 // failure message without printing them.
@@ -24,6 +57,11 @@ void PrintTo(const FileState &state, std::ostream *os) {
       << ", owner " << state.owner << ":" << state.group << ", inode " << state.inode;
   for (const auto &[name, value] : state.attributes)
     *os << ", " << name << " (" << value.size() << " bytes)";
+  if (state.flags != 0) *os << ", flags " << std::hex << state.flags << std::dec;
+  if (state.xflags != 0) *os << ", xflags " << std::hex << state.xflags << std::dec;
+  if (state.extsize != 0) *os << ", extent size hint " << state.extsize;
+  if (state.cowextsize != 0) *os << ", copy-on-write extent size hint " << state.cowextsize;
+  if (state.projid != 0) *os << ", project " << state.projid;
   *os << "}";
 }
 
@@ -51,6 +89,7 @@ std::map<std::string, FileState> snapshotFolder(const std::string &folder) {
     if (lstat(entry.path().c_str(), &st) != 0) continue;
     FileState state{"", st.st_mode, st.st_uid, st.st_gid, st.st_ino, attributesOf(entry.path())};
     if (S_ISREG(st.st_mode)) state.bytes = readFile(entry.path().string());
+    readFlags(entry.path(), st, &state);
     // Lexically: fs::relative would follow a link and file it under its target.
     entries[entry.path().lexically_relative(folder).string()] = state;
   }

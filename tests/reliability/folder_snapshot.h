@@ -1,5 +1,6 @@
 // What a folder holds (names, bytes, modes, owners, inodes, extended
-// attributes), to show that a run changed nothing it should not have.
+// attributes, attribute flags), to show that a run changed nothing it should
+// not have.
 #ifndef TESTS_RELIABILITY_FOLDER_SNAPSHOT_H
 #define TESTS_RELIABILITY_FOLDER_SNAPSHOT_H
 
@@ -18,6 +19,15 @@ struct FileState {
   // Every extended attribute by name: ACLs (system.posix_acl_access and
   // _default) and user.* among them.
   std::map<std::string, std::string> attributes;
+  // Of a regular file or folder, where the file system keeps them (else 0):
+  // the flags chattr sets (FS_IOC_GETFLAGS: append-only, no copy-on-write,
+  // data journalling, ...), and what FS_IOC_FSGETXATTR reports (XFS's DAX
+  // and extent size flags, the hints in bytes, the project id).
+  unsigned flags = 0;
+  unsigned xflags = 0;
+  unsigned extsize = 0;
+  unsigned cowextsize = 0;
+  unsigned projid = 0;
   bool operator==(const FileState &) const = default;
 };
 

@@ -1,6 +1,7 @@
 #include "loop_mount.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,16 @@ std::vector<std::string> devicesOf(const std::string &image) {
   return devices;
 }
 
+// `size` fresh random bytes.
+std::string randomBytes(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t at = 0; at < size;) {
+    const ssize_t n = getrandom(bytes.data() + at, size - at, 0);
+    if (n > 0) at += static_cast<size_t>(n);
+  }
+  return bytes;
+}
+
 bool writeAll(int fd, const char *bytes, size_t size) {
   while (size > 0) {
     const ssize_t n = write(fd, bytes, size);
@@ -39,13 +50,30 @@ bool writeAll(int fd, const char *bytes, size_t size) {
 
 }  // namespace
 
-LoopMount::LoopMount(const std::string &type, int megabytes) {
-  image_ = dir_.file("image");
+LoopMount::LoopMount(const std::string &type, int megabytes, const std::string &options) {
   mountPoint_ = dir_.file("mnt");
   std::filesystem::create_directory(mountPoint_);
   std::filesystem::permissions(dir_.path, std::filesystem::perms::owner_all |
                                               std::filesystem::perms::group_exec |
                                               std::filesystem::perms::others_exec);
+  const std::string sizedOptions =
+      "size=" + std::to_string(megabytes) + "m" + (options.empty() ? "" : "," + options);
+  if (type == "tmpfs") {
+    if (findTool("mount").empty() || findTool("umount").empty()) {
+      toolMissing_ = true;
+      problem_ = "mount is not installed";
+      return;
+    }
+    const ToolResult mount = runTool({"mount", "-t", "tmpfs", "-o", sizedOptions, "tmpfs",
+                                      mountPoint_});
+    if (mount.exitStatus != 0) {
+      problem_ = "mount -t tmpfs failed: " + mount.output;
+      return;
+    }
+    mounted_ = true;
+    return;
+  }
+  image_ = dir_.file("image");
   const std::string mkfs = "mkfs." + type;
   for (const char *tool : {mkfs.c_str(), "mount", "umount", "losetup"}) {
     if (findTool(tool).empty()) {
@@ -65,13 +93,15 @@ LoopMount::LoopMount(const std::string &type, int megabytes) {
   }
   const std::vector<std::string> make =
       type == "btrfs" ? std::vector<std::string>{mkfs, "-q", "--mixed", image_}
+      : type == "xfs" ? std::vector<std::string>{mkfs, "-q", "-f", image_}
                       : std::vector<std::string>{mkfs, "-q", "-F", image_};
   ToolResult made = runTool(make);
   if (made.exitStatus != 0) {
     problem_ = mkfs + " failed: " + made.output;
     return;
   }
-  ToolResult mount = runTool({"mount", "-o", "loop", image_, mountPoint_});
+  ToolResult mount = runTool(
+      {"mount", "-o", options.empty() ? "loop" : "loop," + options, image_, mountPoint_});
   if (mount.exitStatus != 0) {
     problem_ = "mount -o loop failed: " + mount.output;
     return;
@@ -88,7 +118,7 @@ LoopMount::~LoopMount() {
       runTool({"umount", "-l", mountPoint_});
     }
   }
-  if (findTool("losetup").empty()) return;
+  if (image_.empty() || findTool("losetup").empty()) return;
   for (const std::string &device : devicesOf(image_)) {
     ADD_FAILURE() << device << " still attached to " << image_;
     runTool({"losetup", "-d", device});
@@ -98,24 +128,32 @@ LoopMount::~LoopMount() {
 bool LoopMount::fill(long long room) {
   const std::string spare = mountPoint_ + "/spare";
   const std::string filler = mountPoint_ + "/filler";
-  const std::string piece(4096, 'f');
   if (room > 0) {
     const int fd = open(spare.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    const std::string bytes(static_cast<size_t>(room), 's');
+    const std::string bytes = randomBytes(static_cast<size_t>(room));
     const bool ok = fd >= 0 && writeAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
     if (fd >= 0) close(fd);
     if (!ok) return false;
   }
   const int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  bool full = false;
-  for (;;) {
-    const ssize_t n = write(fd, piece.data(), piece.size());
-    if (n < 0) {
-      full = errno == ENOSPC;
-      break;
+  // Large pieces while they fit, then 4 KiB ones to the last block.
+  const size_t small = 4096;
+  int error = 0;
+  for (const size_t size : {size_t{1} << 20, small}) {
+    error = 0;
+    for (;;) {
+      const std::string piece = randomBytes(size);
+      const ssize_t n = write(fd, piece.data(), piece.size());
+      if (n < 0) {
+        error = errno;
+        break;
+      }
+      if (size > small && static_cast<size_t>(n) < size) break;  // near the end
     }
+    if (error != 0 && error != ENOSPC) break;
   }
+  const bool full = error == ENOSPC;
   // Committed, so that what the file system counts as used is settled
   // before the spare goes (btrfs frees blocks only with a commit).
   syncfs(fd);

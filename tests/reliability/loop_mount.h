@@ -1,8 +1,9 @@
 // A small file system of a chosen kind for one test: an image file in a
-// private folder, made with mkfs and mounted through a loop device. The
-// destructor unmounts it and checks that no loop device of ours is left
-// attached (one that is gets detached and fails the test). Needs root, and
-// the tools of btrfs-progs, e2fsprogs and util-linux.
+// private folder, made with mkfs and mounted through a loop device, or a
+// tmpfs of that size. The destructor unmounts it and checks that no loop
+// device of ours is left attached (one that is gets detached and fails the
+// test). Needs root, and the tools of btrfs-progs, e2fsprogs, xfsprogs and
+// util-linux.
 #ifndef TESTS_RELIABILITY_LOOP_MOUNT_H
 #define TESTS_RELIABILITY_LOOP_MOUNT_H
 
@@ -12,9 +13,11 @@
 
 class LoopMount {
  public:
-  // `type` is "btrfs" (made with --mixed), "ext2" or "ext4". When it cannot
-  // be made or mounted, mounted() is false and problem() says why.
-  LoopMount(const std::string &type, int megabytes);
+  // `type` is "btrfs" (made with --mixed), "ext2", "ext4", "xfs" (at least
+  // 300 MiB) or "tmpfs" (no image); `options` are mount options such as
+  // "compress=zstd". When it cannot be made or mounted, mounted() is false
+  // and problem() says why.
+  LoopMount(const std::string &type, int megabytes, const std::string &options = "");
   ~LoopMount();
   LoopMount(const LoopMount &) = delete;
   LoopMount &operator=(const LoopMount &) = delete;
@@ -24,10 +27,11 @@ class LoopMount {
   const std::string &problem() const { return problem_; }
   std::string path() const { return mountPoint_; }
 
-  // Writes a filler file at the top of the mount in 4 KiB pieces until the
-  // file system says ENOSPC, then frees `room` bytes that were set aside
-  // first: exactly that much can still be written. False if the filler
-  // never met ENOSPC.
+  // Writes a filler file at the top of the mount until the file system says
+  // ENOSPC (in 4 KiB pieces at the end), then frees `room` bytes that were
+  // set aside first: exactly that much can still be written. Filler and
+  // spare are fresh random bytes, which a compressing file system cannot
+  // shrink. False if the filler never met ENOSPC.
   bool fill(long long room);
 
  private:

@@ -14,8 +14,12 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
+
+#include "support/temp_dir.h"
 
 static const uid_t kNobody = 65534;
 
@@ -36,9 +40,35 @@ static bool refuseUnnamedFiles() {
          prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
+// The test's environment, with the slow-writes library preloaded where the
+// writes are to be slowed. A sanitizer runtime would refuse to come second
+// after it: its check of the order is turned off for the child.
+static std::vector<std::string> childEnvironment(const ChildLimits &limits,
+                                                 const std::string &library) {
+  std::vector<std::string> environment;
+  std::string sanitizer;
+  for (char **entry = environ; *entry; entry++) {
+    const std::string line = *entry;
+    if (library.empty()) {
+      environment.push_back(line);
+    } else if (line.rfind("ASAN_OPTIONS=", 0) == 0) {
+      sanitizer = line.substr(std::strlen("ASAN_OPTIONS="));
+    } else if (line.rfind("LD_PRELOAD=", 0) != 0 && line.rfind("SLOW_WRITES_MS=", 0) != 0) {
+      environment.push_back(line);
+    }
+  }
+  if (!library.empty()) {
+    environment.push_back("LD_PRELOAD=" + library);
+    environment.push_back("SLOW_WRITES_MS=" + std::to_string(limits.writeDelayMs));
+    environment.push_back("ASAN_OPTIONS=" + sanitizer + (sanitizer.empty() ? "" : ":") +
+                          "verify_asan_link_order=0");
+  }
+  return environment;
+}
+
 // Only async-signal-safe calls between fork and exec.
-[[noreturn]] static void startChild(const std::vector<char *> &args, const ChildLimits &limits,
-                                    int outFd) {
+[[noreturn]] static void startChild(const std::vector<char *> &args, char *const *environment,
+                                    const ChildLimits &limits, int outFd) {
   if (dup2(outFd, STDOUT_FILENO) < 0) _exit(125);
   close(outFd);
   if (limits.descriptor3 >= 0) {
@@ -69,7 +99,7 @@ static bool refuseUnnamedFiles() {
     if (setgroups(0, nullptr) != 0 || setgid(id) != 0 || setuid(id) != 0) _exit(125);
   }
   if (limits.withoutUnnamedFiles && !refuseUnnamedFiles()) _exit(125);
-  execv(args[0], args.data());
+  execve(args[0], args.data(), environment);
   _exit(127);
 }
 
@@ -78,6 +108,17 @@ RunResult runWatched(const std::vector<std::string> &argv, const ChildLimits &li
   std::vector<char *> args;
   for (const auto &arg : argv) args.push_back(const_cast<char *>(arg.c_str()));
   args.push_back(nullptr);
+  // The library, where the user the program runs as can read it.
+  std::optional<TempDir> libraryFolder;
+  std::string library;
+  if (limits.writeDelayMs > 0) {
+    libraryFolder.emplace();
+    library = copyForOthers(SLOW_WRITES_PATH, libraryFolder->path.string());
+  }
+  const std::vector<std::string> environment = childEnvironment(limits, library);
+  std::vector<char *> envp;
+  for (const auto &entry : environment) envp.push_back(const_cast<char *>(entry.c_str()));
+  envp.push_back(nullptr);
 
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -86,7 +127,7 @@ RunResult runWatched(const std::vector<std::string> &argv, const ChildLimits &li
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     close(fds[0]);
-    startChild(args, limits, fds[1]);
+    startChild(args, envp.data(), limits, fds[1]);
   }
   close(fds[1]);
   if (watch) watch(pid);

@@ -1,6 +1,6 @@
 // Runs a program as a user runs it, under limits a hostile situation needs
 // (a file size limit, an unprivileged user, a umask, a descriptor passed
-// in) and with something fed to it while it runs. The program starts as a
+// in, writes slowed down) and with something fed to it while it runs. The program starts as a
 // shell would start it: signals at their defaults and unblocked (SIGXFSZ
 // included), and no core file. Standard output is captured; standard
 // error passes through so sanitizer reports stay visible.
@@ -22,6 +22,9 @@ struct ChildLimits {
   // Opens with O_TMPFILE fail with EOPNOTSUPP, as on file systems without
   // unnamed files (NFS, FAT).
   bool withoutUnnamedFiles = false;
+  // Each pwrite the program makes waits this many milliseconds first (a
+  // library preloaded into it), to hold a window open while it writes.
+  int writeDelayMs = 0;
 };
 
 struct RunResult {

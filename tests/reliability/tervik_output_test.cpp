@@ -12,23 +12,33 @@
 // other attributes. No run that fails changes a byte: not when the file
 // size limit is below the new length, not on a full disk (a btrfs where
 // every overwrite needs new blocks, an ext2 without fallocate, a file with
-// holes). Each case checks the message, the exit status, the bytes against
-// a run onto a new file, the file's owner, mode, inode and attributes, and
-// that nothing else in the folders involved changed. Where a case says so,
-// fopen_probe is asked on the same layout made again, and must agree.
+// holes, a file mounted in from another disk, a file that may not be
+// copied on write on a compressing btrfs, an XFS file whose blocks another
+// user shares while it is written). Each case checks the message, the exit
+// status, the bytes against a run onto a new file, the file's owner, mode,
+// inode, extended attributes and attribute flags (chattr's, XFS's project
+// id and hints), and that nothing else in the folders involved changed.
+// Where a case says so, fopen_probe is asked on the same layout made again,
+// and must agree.
 //
 // Every test here runs alone (a CTest resource lock): cases change kernel
 // settings and mount file systems.
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,6 +81,7 @@ enum class Layout {
   LinkChain,               // a chain of links that ends at tervik's own input
   BindMount,               // the user's a.ppm mounted over out.ppm (mount --bind)
   AppendOnlyFolder,        // the user's file in the user's folder marked append-only
+  BindMountFromOtherDisk,  // the case's folder on a tmpfs; a.ppm, on the case's disk, over out.ppm
 };
 
 enum class Outcome {
@@ -82,6 +93,9 @@ enum class Outcome {
   Delivered,           // into the descriptor the path names; no folder changes
   CannotOpen,
   CannotWrite,
+  // The new content in the same file, or refused with every byte kept:
+  // never a mix. The message and exit status say which.
+  InPlaceOrCannotWrite,
 };
 
 enum class User {
@@ -90,7 +104,21 @@ enum class User {
   Root,
 };
 
-enum class Disk { Temp, Btrfs, Ext2, Ext4 };
+enum class Disk { Temp, Btrfs, CompressedBtrfs, Ext2, Ext4, Xfs };
+
+// What happens while tervik writes; its writes are slowed down
+// (kSlowWriteMs each) so that it happens in the middle.
+enum class During {
+  Nothing,
+  // Once the content is being staged under a hidden name, the user renames
+  // out.ppm to moved.ppm.
+  MoveOutput,
+  // Once tervik has begun to write, another user (kOtherUser) who may read
+  // the file shares its blocks (cp --reflink=always into a folder of theirs
+  // on the same disk) and then fills the disk.
+  ShareAndFill,
+};
+const int kSlowWriteMs = 30;
 
 struct Setting {
   std::string old = "keep me\n";  // what an existing output holds
@@ -110,6 +138,11 @@ struct Setting {
   bool userAttributes = false;             // user.* attributes on the existing output
   bool askFopen = false;  // fopen_probe, on the same layout made again, opens it iff tervik does
   bool withoutUnnamedFiles = false;  // tervik's O_TMPFILE fails, as on NFS or FAT
+  int mode = 0640;                   // of the existing output, when it is the user's
+  const char *chattr = nullptr;      // chattr on the existing output while it is empty, e.g. "+C"
+  const char *xfsIo = nullptr;       // xfs_io -c on the existing output while it is empty
+  bool fewColours = false;           // the input in broad bands of four colours: compressible
+  During during = During::Nothing;
 };
 
 struct OutputCase {
@@ -132,6 +165,17 @@ const Setting kExt2Holes = {
 const Setting kFullExt2Holes = {
     .old = std::string(8192, 'x'), .holesTo = 65536, .disk = Disk::Ext2, .room = 0, .side = 64};
 const char kNamedUserDefaultAcl[] = "u::rw,g::r,o::r,u:1000:rw";
+// A file that is never copied on write (chattr +C) on a btrfs that
+// compresses: 1 MB of new content in few colours, which a copy staged on
+// the same disk holds in a fraction of that; filled, the disk keeps room
+// for the staged copy but not for the content written into the file.
+const Setting kCompressedBtrfsNocow = {
+    .old = std::string(16384, 'x'), .disk = Disk::CompressedBtrfs, .side = 600,
+    .chattr = "+C", .fewColours = true};
+Setting nearlyFull(Setting setting, long long room) {
+  setting.room = room;
+  return setting;
+}
 
 const OutputCase kCases[] = {
     {"OwnFileIsReplaced", Layout::OwnFile, Outcome::Replaced},
@@ -220,6 +264,45 @@ const OutputCase kCases[] = {
     {"BindMountedFile", Layout::BindMount, Outcome::InPlace, {.askFopen = true}},
     {"OwnFileInAppendOnlyFolder", Layout::AppendOnlyFolder, Outcome::InPlace,
      {.disk = Disk::Ext4, .askFopen = true}},
+
+    // A file on a disk mounted over a name in a tmpfs folder: neither a
+    // rename nor a copy staged in that folder reaches the disk.
+    {"NoRoomOnBtrfsMountedIntoTmpfs", Layout::BindMountFromOtherDisk, Outcome::CannotWrite,
+     kNearlyFullBtrfs},
+    {"NoRoomOnExt2MountedIntoTmpfs", Layout::BindMountFromOtherDisk, Outcome::CannotWrite,
+     kFullExt2Holes},
+    {"Ext2FileMountedIntoTmpfs", Layout::BindMountFromOtherDisk, Outcome::InPlace, kExt2Holes},
+
+    // A file never copied on write cannot be cloned from a staged copy, and
+    // the staged copy, compressed, proves no room for the file's own blocks.
+    {"NoRoomOnCompressedBtrfsForNocowFile", Layout::TwoLinks, Outcome::CannotWrite,
+     nearlyFull(kCompressedBtrfsNocow, 640 << 10)},
+    {"CompressedBtrfsNocowFile", Layout::TwoLinks, Outcome::InPlace, kCompressedBtrfsNocow},
+
+    // XFS shares blocks between files (reflink): a reservation made before
+    // the write is void once another user shares them and fills the disk.
+    // 4.3 MB of new content over 5 MiB, with room for the content once.
+    {"XfsFileSharedAndDiskFilledWhileWritten", Layout::TwoLinks, Outcome::InPlaceOrCannotWrite,
+     {.old = std::string(5 << 20, 'x'), .disk = Disk::Xfs, .room = 5 << 20, .side = 1200,
+      .mode = 0644, .during = During::ShareAndFill}},
+    {"NoRoomOnXfsForFileWithTwoLinks", Layout::TwoLinks, Outcome::CannotWrite,
+     {.old = std::string(16384, 'x'), .disk = Disk::Xfs, .room = 8192, .side = 64}},
+
+    // The output renamed by its user while its content is staged under a
+    // hidden name: the file under its new name gets the content, and the
+    // hidden name goes.
+    {"OwnFileMovedWhileStagedWithoutUnnamedFiles", Layout::OwnFile, Outcome::InPlace,
+     {.side = 256, .withoutUnnamedFiles = true, .during = During::MoveOutput}},
+
+    // Attributes a new file would not have: the file is written in place.
+    {"XfsFileWithProjectId", Layout::OwnFile, Outcome::InPlace,
+     {.disk = Disk::Xfs, .xfsIo = "chproj 42"}},
+    {"XfsFileWithExtentSizeHint", Layout::OwnFile, Outcome::InPlace,
+     {.disk = Disk::Xfs, .xfsIo = "extsize 1m"}},
+    {"XfsFileWithDaxFlag", Layout::OwnFile, Outcome::InPlace,
+     {.disk = Disk::Xfs, .xfsIo = "chattr +x"}},
+    {"Ext4FileWithDataJournalling", Layout::OwnFile, Outcome::InPlace,
+     {.disk = Disk::Ext4, .chattr = "+j"}},
 };
 
 void PrintTo(const OutputCase &c, std::ostream *os) { *os << c.name; }
@@ -248,6 +331,7 @@ std::string rootNeed(const OutputCase &c) {
     return "only root can lay out a file of another owner";
   if (c.with.sysctl) return std::string("only root can set ") + c.with.sysctl;
   if (c.with.disk != Disk::Temp || c.layout == Layout::BindMount) return "only root can mount";
+  if (c.with.during == During::ShareAndFill) return "only root can act as another user";
   if (c.layout == Layout::AppendOnlyFolder) return "only root can mark a folder append-only";
   if (c.with.user == User::Root) return "the case is root's run";
   return "";
@@ -258,7 +342,15 @@ std::vector<std::pair<const char *, const char *>> toolsNeeded(const OutputCase 
   std::vector<std::pair<const char *, const char *>> tools;
   if (c.with.fileAcl || c.with.folderDefaultAcl) tools.push_back({"setfacl", "acl"});
   if (c.layout == Layout::AppendOnlyFolder) tools.push_back({"chattr", "e2fsprogs"});
-  if (c.layout == Layout::BindMount) tools.push_back({"mount", "util-linux"});
+  if (c.layout == Layout::BindMount || c.layout == Layout::BindMountFromOtherDisk)
+    tools.push_back({"mount", "util-linux"});
+  if (c.with.chattr) tools.push_back({"chattr", "e2fsprogs"});
+  if (c.with.xfsIo) tools.push_back({"xfs_io", "xfsprogs"});
+  if (c.with.during == During::ShareAndFill) {
+    tools.push_back({"setpriv", "util-linux"});
+    tools.push_back({"cp", "coreutils"});
+    tools.push_back({"dd", "coreutils"});
+  }
   return tools;
 }
 
@@ -292,6 +384,54 @@ std::string readDescriptor(int fd) {
   return bytes;
 }
 
+// The input's pixels in bands of four colours, 16 rows each.
+std::string bandedPixels(int side) {
+  static const unsigned char kColours[4][3] = {{200, 30, 30}, {30, 160, 60}, {20, 40, 190},
+                                               {230, 220, 40}};
+  std::string bytes;
+  for (int y = 0; y < side; y++)
+    for (int x = 0; x < side; x++)
+      bytes.append(reinterpret_cast<const char *>(kColours[(y / 16) % 4]), 3);
+  return bytes;
+}
+
+// Whether the process has not yet ended (it is not reaped while a run
+// watches it).
+bool stillRunning(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const size_t end = line.rfind(") ");
+  return end != std::string::npos && end + 2 < line.size() && line[end + 2] != 'Z' &&
+         line[end + 2] != 'X';
+}
+
+// The bytes the process has written so far (wchar in /proc/PID/io).
+long long bytesWritten(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value)
+    if (key == "wchar:") return value;
+  return 0;
+}
+
+// `step` in a child process of user `uid` (the test's own user when it is
+// not root); whether it returned true.
+bool asUser(uid_t uid, const std::function<bool()> &step) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    if (geteuid() == 0 && uid != 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0))
+      _exit(125);
+    _exit(step() ? 0 : 1);
+  }
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Where a case is laid out: its folder, a folder elsewhere, and the input
 // a chain of links ends at.
 struct Place {
@@ -306,6 +446,7 @@ struct Laid {
   std::string outName;  // the output below the case's folder; "" when it is not there
   ChildLimits limits;   // with the descriptor the case passes
   std::function<void()> feed;
+  std::function<void(pid_t)> during;  // while tervik runs, for a case that acts then
   std::shared_ptr<std::string> arrived = std::make_shared<std::string>();  // through a pipe
   int file = -1;  // the descriptor of a file no folder names
 };
@@ -336,7 +477,9 @@ class TervikOutput : public ::testing::TestWithParam<OutputCase> {
 
     input_ = inputs_.file("in.ppm");
     writeFile(input_, "P6\n" + std::to_string(c.with.side) + " " + std::to_string(c.with.side) +
-                          "\n255\n" + hostilePixels(3 * c.with.side * c.with.side));
+                          "\n255\n" +
+                          (c.with.fewColours ? bandedPixels(c.with.side)
+                                             : hostilePixels(3 * c.with.side * c.with.side)));
     // The user may write the input: only the path's rules keep a chain of
     // links from reaching it.
     giveToUser(input_);
@@ -350,10 +493,13 @@ class TervikOutput : public ::testing::TestWithParam<OutputCase> {
     probePlace_ = {probeFolder_.path.string(), probeElsewhere_.path.string(),
                    probeElsewhere_.file("in.ppm")};
     if (c.with.disk != Disk::Temp) {
-      const char *type = c.with.disk == Disk::Btrfs  ? "btrfs"
-                         : c.with.disk == Disk::Ext2 ? "ext2"
-                                                     : "ext4";
-      mount_.emplace(type, c.with.disk == Disk::Btrfs ? 128 : 32);
+      switch (c.with.disk) {
+        case Disk::Btrfs: mount_.emplace("btrfs", 128); break;
+        case Disk::CompressedBtrfs: mount_.emplace("btrfs", 128, "compress=zstd"); break;
+        case Disk::Ext2: mount_.emplace("ext2", 32); break;
+        case Disk::Xfs: mount_.emplace("xfs", 300); break;
+        default: mount_.emplace("ext4", 32); break;
+      }
       if (mount_->toolMissing()) GTEST_SKIP() << mount_->problem();
       ASSERT_TRUE(mount_->mounted()) << mount_->problem();
       // Names of one length, so that a path of a given length fits both.
@@ -361,6 +507,15 @@ class TervikOutput : public ::testing::TestWithParam<OutputCase> {
       probePlace_.root = mount_->path() + "/copy";
       std::filesystem::create_directory(place_.root);
       std::filesystem::create_directory(probePlace_.root);
+    }
+    if (c.layout == Layout::BindMountFromOtherDisk) {
+      // The case's folder on a tmpfs, the disk's folder elsewhere.
+      tmpfs_.emplace("tmpfs", 64);
+      if (tmpfs_->toolMissing()) GTEST_SKIP() << tmpfs_->problem();
+      ASSERT_TRUE(tmpfs_->mounted()) << tmpfs_->problem();
+      place_.elsewhere = place_.root;
+      place_.root = tmpfs_->path() + "/case";
+      std::filesystem::create_directory(place_.root);
     }
     writeFile(probePlace_.input, readFile(input_));
     giveToUser(probePlace_.input);
@@ -412,6 +567,23 @@ class TervikOutput : public ::testing::TestWithParam<OutputCase> {
       const ToolResult u = runTool({"umount", where});
       EXPECT_EQ(u.exitStatus, 0) << u.output;
     });
+  }
+
+  // The case's chattr and xfs_io settings on the empty file at `path`.
+  void setFlags(const OutputCase &c, const std::string &path) {
+    if (c.with.chattr) {
+      const ToolResult r = runTool({"chattr", c.with.chattr, path});
+      if (r.exitStatus != 0 && std::string(c.with.chattr) == "+j")
+        GTEST_SKIP() << "chattr +j is refused (data journalling needs CAP_SYS_RESOURCE): "
+                     << r.output;
+      ASSERT_EQ(r.exitStatus, 0) << r.output;
+    }
+    if (c.with.xfsIo) {
+      const ToolResult r = runTool({"xfs_io", "-c", c.with.xfsIo, path});
+      ASSERT_EQ(r.exitStatus, 0) << r.output;
+      // xfs_io reports some refusals without failing.
+      ASSERT_EQ(r.output, "") << "xfs_io -c \"" << c.with.xfsIo << "\"";
+    }
   }
 
   // The output's name, and the nested folders a path of the asked length
@@ -551,7 +723,26 @@ class TervikOutput : public ::testing::TestWithParam<OutputCase> {
         mountOver(target, out);
         break;
       }
+      case Layout::BindMountFromOtherDisk: {
+        const std::string target = place.elsewhere + "/a.ppm";
+        writeFile(target, c.with.old);
+        if (c.with.holesTo >= 0) {
+          ASSERT_EQ(truncate(target.c_str(), c.with.holesTo), 0);
+        }
+        writeFile(out, "under the mount\n");
+        for (const std::string &path : {target, out}) {
+          giveToUser(path);
+          chmod(path.c_str(), c.with.mode);
+        }
+        mountOver(target, out);
+        break;
+      }
       default: {
+        if (c.with.chattr || c.with.xfsIo) {
+          writeFile(out, "");
+          setFlags(c, out);
+          if (::testing::Test::IsSkipped() || HasFatalFailure()) return;
+        }
         writeFile(out, c.with.old);
         if (c.with.holesTo >= 0) {
           ASSERT_EQ(truncate(out.c_str(), c.with.holesTo), 0);
@@ -561,7 +752,7 @@ class TervikOutput : public ::testing::TestWithParam<OutputCase> {
           chmod(out.c_str(), c.layout == Layout::OthersFile ? 0602 : 0666);
         } else {
           giveToUser(out);
-          chmod(out.c_str(), 0640);
+          chmod(out.c_str(), c.with.mode);
         }
         if (c.layout == Layout::TwoLinks) {
           ASSERT_EQ(link(out.c_str(), (folder + "/other.ppm").c_str()), 0);
@@ -607,6 +798,7 @@ class TervikOutput : public ::testing::TestWithParam<OutputCase> {
     limits.fileSizeLimit = c.with.fileSizeLimit;
     limits.umask = c.with.umask;
     limits.withoutUnnamedFiles = c.with.withoutUnnamedFiles;
+    if (c.with.during != During::Nothing) limits.writeDelayMs = kSlowWriteMs;
     std::vector<std::string> argv = {program};
     if (c.with.user == User::TheUser && runningAsRoot()) {
       limits.asNobody = true;
@@ -615,7 +807,8 @@ class TervikOutput : public ::testing::TestWithParam<OutputCase> {
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     const std::filesystem::path start = std::filesystem::current_path();
     std::filesystem::current_path(folder);
-    const RunResult result = runLimited(argv, limits, laid.feed);
+    const RunResult result = laid.during ? runWatched(argv, limits, laid.during)
+                                         : runLimited(argv, limits, laid.feed);
     std::filesystem::current_path(start);
     return result;
   }
@@ -630,6 +823,70 @@ class TervikOutput : public ::testing::TestWithParam<OutputCase> {
     const auto entries = snapshotFolder(std::filesystem::path(path).parent_path().string());
     std::filesystem::remove(path);
     return entries.at(name);
+  }
+
+  // When the content is being staged under a hidden name in the output's
+  // folder, the user renames out.ppm to moved.ppm.
+  void moveWhileStaged(Laid &laid) {
+    const std::string folder = std::filesystem::path(laid.out).parent_path().string();
+    const int events = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(events, 0) << std::strerror(errno);
+    undo_.add([events] { close(events); });
+    ASSERT_GE(inotify_add_watch(events, folder.c_str(), IN_CREATE), 0) << std::strerror(errno);
+    const std::string out = laid.out, moved = folder + "/moved.ppm";
+    const size_t length = reference_.size();
+    const uid_t user = static_cast<uid_t>(userId());
+    laid.during = [events, folder, out, moved, length, user](pid_t pid) {
+      std::string hidden;
+      alignas(inotify_event) char buffer[4096];
+      while (hidden.empty() && stillRunning(pid)) {
+        pollfd ready = {events, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0) continue;
+        const ssize_t n = read(events, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < n;) {
+          const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+          if (event->len > 0 && std::strncmp(event->name, ".ppm", 4) == 0) hidden = event->name;
+          at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+      }
+      ASSERT_FALSE(hidden.empty()) << "the content was never staged under a hidden name";
+      EXPECT_TRUE(asUser(user, [&] { return rename(out.c_str(), moved.c_str()) == 0; }))
+          << "the user could not rename " << out;
+      struct stat st {};
+      EXPECT_TRUE(stat((folder + "/" + hidden).c_str(), &st) == 0 &&
+                  st.st_size < static_cast<off_t>(length))
+          << "the rename came while the content was still being staged";
+    };
+  }
+
+  // Once tervik has begun to write, the other user, who may read the file,
+  // shares its blocks into a folder of theirs on the same disk and fills
+  // the disk.
+  void shareAndFillWhileWritten(Laid &laid) {
+    const std::string theirs = mount_->path() + "/theirs";
+    std::filesystem::create_directory(theirs);
+    ASSERT_EQ(chown(theirs.c_str(), kOtherUser, kOtherUser), 0);
+    chmod(theirs.c_str(), 0700);
+    const std::string out = laid.out;
+    laid.during = [theirs, out](pid_t pid) {
+      while (stillRunning(pid) && bytesWritten(pid) == 0) usleep(1000);
+      ASSERT_TRUE(stillRunning(pid)) << "tervik ended before it wrote";
+      const std::vector<std::string> asThem = {"setpriv", "--reuid=" + std::to_string(kOtherUser),
+                                               "--regid=" + std::to_string(kOtherUser),
+                                               "--clear-groups"};
+      auto command = [&asThem](std::vector<std::string> argv) {
+        argv.insert(argv.begin(), asThem.begin(), asThem.end());
+        return argv;
+      };
+      const ToolResult shared =
+          runTool(command({"cp", "--reflink=always", out, theirs + "/shared.ppm"}));
+      EXPECT_EQ(shared.exitStatus, 0) << "cp --reflink=always: " << shared.output;
+      const ToolResult filled =
+          runTool(command({"dd", "if=/dev/zero", "of=" + theirs + "/filler", "bs=4096"}));
+      EXPECT_NE(filled.output.find("No space left on device"), std::string::npos)
+          << "dd: " << filled.output;
+      EXPECT_TRUE(stillRunning(pid)) << "tervik had finished before the disk was full";
+    };
   }
 
   static constexpr std::pair<const char *, const char *> kUserAttributes[] = {
@@ -647,6 +904,7 @@ class TervikOutput : public ::testing::TestWithParam<OutputCase> {
   Place probePlace_;
   std::optional<SysctlGuard> guard_;
   std::optional<LoopMount> mount_;
+  std::optional<LoopMount> tmpfs_;  // the case's folder, where a file is mounted in from the disk
   UndoSteps undo_;  // last: runs before the mount, the settings and the folders go
 };
 
@@ -669,7 +927,7 @@ TEST_P(TervikOutput, WritesWhereTheNameLeadsAndKeepsTheRest) {
     ASSERT_TRUE(mount_->fill(c.with.room)) << "the filler never met a full disk";
   }
   const std::vector<std::string> watched = {place_.root, inputs_.path.string(),
-                                            elsewhere_.path.string()};
+                                            place_.elsewhere};
   std::vector<std::map<std::string, FileState>> before;
   for (const std::string &folder : watched) before.push_back(snapshotFolder(folder));
   if (holdsExistingFile(c.layout)) {
@@ -679,7 +937,12 @@ TEST_P(TervikOutput, WritesWhereTheNameLeadsAndKeepsTheRest) {
         << "the old file has an ACL exactly when the case gives it one";
   }
 
+  if (c.with.during == During::MoveOutput) moveWhileStaged(laid);
+  if (c.with.during == During::ShareAndFill) shareAndFillWhileWritten(laid);
+  if (HasFatalFailure()) return;
+
   const RunResult r = run(TERVIK_PATH, {input_, laid.out}, laid, place_.root);
+  if (HasFatalFailure()) return;
 
   ASSERT_EQ(r.signal, 0) << "tervik died from signal " << r.signal;
   std::string printed = r.out;
@@ -689,11 +952,21 @@ TEST_P(TervikOutput, WritesWhereTheNameLeadsAndKeepsTheRest) {
     EXPECT_TRUE(sameBytes(image, reference_)) << "the image, first on standard output";
     printed.erase(0, image.size());
   }
-  const std::string message = expectedMessage(c.outcome, laid.out);
+  // Where the case allows either, the message tells which came, and the
+  // rest must agree with it.
+  Outcome outcome = c.outcome;
+  if (outcome == Outcome::InPlaceOrCannotWrite) {
+    const std::string written = expectedMessage(Outcome::InPlace, laid.out);
+    outcome = printed.compare(0, written.size(), written) == 0 ? Outcome::InPlace
+                                                               : Outcome::CannotWrite;
+  }
+  SCOPED_TRACE(outcome == Outcome::CannotWrite ? "tervik says it cannot write the file"
+                                               : "tervik says it wrote the file");
+  const std::string message = expectedMessage(outcome, laid.out);
   ASSERT_GE(printed.size(), message.size()) << printed;
   EXPECT_EQ(printed.substr(0, message.size()), message);
   EXPECT_TRUE(isTimeLine(printed.substr(message.size()))) << printed.substr(message.size());
-  const bool failed = c.outcome == Outcome::CannotOpen || c.outcome == Outcome::CannotWrite;
+  const bool failed = outcome == Outcome::CannotOpen || outcome == Outcome::CannotWrite;
   EXPECT_EQ(r.exitStatus, failed ? 1 : 0);
 
   if (c.layout == Layout::DevFdPipe || c.layout == Layout::ProcFdPipe) {
@@ -719,20 +992,28 @@ TEST_P(TervikOutput, WritesWhereTheNameLeadsAndKeepsTheRest) {
     files[name].bytes = reference_;
     files[name].inode = now.at(name).inode;
   };
-  switch (c.outcome) {
+  switch (outcome) {
     case Outcome::Replaced:
     case Outcome::Written:
     case Outcome::InPlace: {
-      std::set<std::string> changed = {laid.outName};
+      // The file under the name it has now: the user moved it while it was written.
+      std::string name = laid.outName;
+      if (c.with.during == During::MoveOutput) {
+        name = "moved.ppm";
+        files[name] = files.at(laid.outName);
+        files.erase(laid.outName);
+      }
+      std::set<std::string> changed = {name};
       if (c.layout == Layout::TwoLinks) changed.insert("other.ppm");
       if (c.layout == Layout::BindMount) changed.insert("a.ppm");
-      for (const std::string &name : changed) files[name].bytes = reference_;
-      ASSERT_EQ(now.count(laid.outName), 1u);
-      if (c.outcome == Outcome::Replaced) {
-        EXPECT_NE(now.at(laid.outName).inode, before[0].at(laid.outName).inode)
+      for (const std::string &changedName : changed) files[changedName].bytes = reference_;
+      if (c.layout == Layout::BindMountFromOtherDisk) expected[2].at("a.ppm").bytes = reference_;
+      ASSERT_EQ(now.count(name), 1u) << name;
+      if (outcome == Outcome::Replaced) {
+        EXPECT_NE(now.at(name).inode, before[0].at(laid.outName).inode)
             << "a new file renamed over the old one";
       }
-      if (c.outcome != Outcome::InPlace) files[laid.outName].inode = now.at(laid.outName).inode;
+      if (outcome != Outcome::InPlace) files[name].inode = now.at(name).inode;
       break;
     }
     case Outcome::Created: {
