@@ -1,14 +1,29 @@
 #include "folder_snapshot.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <vector>
 
-#include "support/temp_dir.h"
-
 namespace fs = std::filesystem;
+
+// A file's bytes, read in large pieces: the folders of the signal tests
+// hold files of 12 MB, snapshot several times per case.
+static std::string bytesOf(const std::string &path) {
+  std::string bytes;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  struct stat st;
+  if (fd < 0) return bytes;
+  if (fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  char buffer[1 << 16];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
+  close(fd);
+  return bytes;
+}
 
 // A short fingerprint (64-bit FNV-1a) that tells two contents apart in a
 // failure message without printing them.
@@ -50,7 +65,7 @@ std::map<std::string, FileState> snapshotFolder(const std::string &folder) {
     struct stat st;
     if (lstat(entry.path().c_str(), &st) != 0) continue;
     FileState state{"", st.st_mode, st.st_uid, st.st_gid, st.st_ino, attributesOf(entry.path())};
-    if (S_ISREG(st.st_mode)) state.bytes = readFile(entry.path().string());
+    if (S_ISREG(st.st_mode)) state.bytes = bytesOf(entry.path().string());
     // Lexically: fs::relative would follow a link and file it under its target.
     entries[entry.path().lexically_relative(folder).string()] = state;
   }
