@@ -1,5 +1,5 @@
 // The bytes of a PPM file for one image: the header "P6\n%d %d\n255\n" and
-// the rows, top row first. Used by the writer's routes, which each decide
+// the rows, top row first. Handed to the output module, which decides
 // where the bytes go; nothing here opens, closes or prints.
 #ifndef IMAGE_PPM_CONTENT_H
 #define IMAGE_PPM_CONTENT_H

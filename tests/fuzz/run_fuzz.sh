@@ -22,8 +22,7 @@ flags=(-std=c++20 -O2 -g -Wall -Wextra -ffp-contract=off -fno-omit-frame-pointer
        -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
 sources=("$root/image/image.cpp" "$root/image/large_alloc.cpp" "$root/image/cpu_features.cpp" "$root/image/pixel_copy.cpp"
          "$root/image/ppm_read.cpp" "$root/image/ppm_write.cpp" "$root/image/ppm_content.cpp"
-         "$root/image/output_file.cpp" "$root/image/overwrite_file.cpp" "$root/image/replace_file.cpp"
-         "$root/image/temp_file.cpp" "$root/image/write_signals.cpp"
+         "$root"/image/output/*.cpp
          "$root/tests/fuzz/ppm_read_fuzz.cpp")
 
 builds=(lumivex tervik)

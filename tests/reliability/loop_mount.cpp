@@ -46,6 +46,18 @@ LoopMount::LoopMount(const std::string &type, int megabytes) {
   std::filesystem::permissions(dir_.path, std::filesystem::perms::owner_all |
                                               std::filesystem::perms::group_exec |
                                               std::filesystem::perms::others_exec);
+  if (type == "tmpfs") {
+    toolMissing_ = findTool("mount").empty() || findTool("umount").empty();
+    if (toolMissing_) {
+      problem_ = "mount or umount is not installed";
+      return;
+    }
+    const std::string size = "size=" + std::to_string(megabytes) + "m";
+    ToolResult mount = runTool({"mount", "-t", "tmpfs", "-o", size, "tmpfs", mountPoint_});
+    mounted_ = mount.exitStatus == 0;
+    if (!mounted_) problem_ = "mount -t tmpfs failed: " + mount.output;
+    return;
+  }
   const std::string mkfs = "mkfs." + type;
   for (const char *tool : {mkfs.c_str(), "mount", "umount", "losetup"}) {
     if (findTool(tool).empty()) {

@@ -12,8 +12,9 @@
 
 class LoopMount {
  public:
-  // `type` is "btrfs" (made with --mixed), "ext2" or "ext4". When it cannot
-  // be made or mounted, mounted() is false and problem() says why.
+  // `type` is "btrfs" (made with --mixed), "ext2" or "ext4", or "tmpfs" (no
+  // image: a tmpfs of that size). When it cannot be made or mounted,
+  // mounted() is false and problem() says why.
   LoopMount(const std::string &type, int megabytes);
   ~LoopMount();
   LoopMount(const LoopMount &) = delete;

@@ -62,6 +62,14 @@ static bool refuseUnnamedFiles() {
     const struct rlimit limit = {bytes, bytes};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
   }
+  if (limits.openFiles >= 0) {
+    // Descriptors the test inherited (from ctest, say) would take the few
+    // a shell leaves the program.
+    if (close_range(limits.descriptor3 >= 0 ? 4 : 3, ~0U, 0) != 0) _exit(125);
+    const rlim_t files = static_cast<rlim_t>(limits.openFiles);
+    const struct rlimit limit = {files, files};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(125);
+  }
   if (limits.umask >= 0) umask(static_cast<mode_t>(limits.umask));
   const long long user = limits.asNobody ? kNobody : limits.asUser;
   if (user >= 0) {

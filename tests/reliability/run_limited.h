@@ -15,6 +15,7 @@
 
 struct ChildLimits {
   long long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes (as `ulimit -f`); -1: none
+  long long openFiles = -1;      // RLIMIT_NOFILE (as `ulimit -n`); -1: the test's own
   bool asNobody = false;         // drop to uid/gid 65534 first (needs root)
   long long asUser = -1;         // else drop to this uid, with the gid of the same number (root)
   int descriptor3 = -1;          // given to the program as its descriptor 3; -1: none

@@ -20,6 +20,7 @@
 // Every test here runs alone (a CTest resource lock): cases change kernel
 // settings and mount file systems.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -71,6 +72,8 @@ enum class Layout {
   LinkChain,               // a chain of links that ends at tervik's own input
   BindMount,               // the user's a.ppm mounted over out.ppm (mount --bind)
   AppendOnlyFolder,        // the user's file in the user's folder marked append-only
+  ProcFdMemfd,             // "/proc/self/fd/3", descriptor 3 the user's memfd, sealed
+  OwnInput,                // the user's file, also tervik's input (tervik F F)
 };
 
 enum class Outcome {
@@ -90,7 +93,7 @@ enum class User {
   Root,
 };
 
-enum class Disk { Temp, Btrfs, Ext2, Ext4 };
+enum class Disk { Temp, Btrfs, Ext2, Ext4, Tmpfs };
 
 struct Setting {
   std::string old = "keep me\n";  // what an existing output holds
@@ -110,6 +113,9 @@ struct Setting {
   bool userAttributes = false;             // user.* attributes on the existing output
   bool askFopen = false;  // fopen_probe, on the same layout made again, opens it iff tervik does
   bool withoutUnnamedFiles = false;  // tervik's O_TMPFILE fails, as on NFS or FAT
+  int seals = 0;       // F_ADD_SEALS on a ProcFdMemfd
+  int mode = -1;       // the mode of the user's existing output; -1: 0640
+  int openFiles = -1;  // tervik's `ulimit -n`; -1: the test's own
 };
 
 struct OutputCase {
@@ -220,6 +226,32 @@ const OutputCase kCases[] = {
     {"BindMountedFile", Layout::BindMount, Outcome::InPlace, {.askFopen = true}},
     {"OwnFileInAppendOnlyFolder", Layout::AppendOnlyFolder, Outcome::InPlace,
      {.disk = Disk::Ext4, .askFopen = true}},
+
+    // A sealed memfd: fopen's O_TRUNC is refused (EPERM) under F_SEAL_SHRINK,
+    // and a write that needs to grow or change it fails, leaving it as it was.
+    {"MemfdSealedAgainstShrinking", Layout::ProcFdMemfd, Outcome::CannotOpen,
+     {.old = std::string(5000, 'x'), .askFopen = true, .seals = F_SEAL_SHRINK}},
+    {"MemfdSealedAgainstGrowing", Layout::ProcFdMemfd, Outcome::CannotWrite,
+     {.old = std::string(1000, 'x'), .askFopen = true, .seals = F_SEAL_GROW}},
+    {"MemfdSealedAgainstWriting", Layout::ProcFdMemfd, Outcome::CannotWrite,
+     {.old = std::string(5000, 'x'), .askFopen = true, .seals = F_SEAL_WRITE}},
+
+    // Room for the new content once, in the old file's own blocks (as long
+    // as the 64 x 64 image, 12301 bytes), not for a second copy.
+    {"OwnFileOnFullExt4", Layout::OwnFile, Outcome::Written,
+     {.old = std::string(12301, 'x'), .disk = Disk::Ext4, .room = 0, .side = 64}},
+    {"OwnInputOnFullTmpfs", Layout::OwnInput, Outcome::Written, {.disk = Disk::Tmpfs, .room = 0}},
+    // `ulimit -f 100` above the new content but below the old file's length.
+    {"FileWithTwoLinksCutUnderFileSizeLimit", Layout::TwoLinks, Outcome::InPlace,
+     {.old = std::string(786432, 'x'), .fileSizeLimit = 102400, .disk = Disk::Ext2, .side = 64}},
+    // `ulimit -n 4`: no descriptor left for the new file's folder.
+    {"NoRoomForNewFileWithFewDescriptors", Layout::NewFile, Outcome::CannotWrite,
+     {.disk = Disk::Ext4, .room = 0, .openFiles = 4}},
+    {"NewFileWithFewDescriptors", Layout::NewFile, Outcome::Created, {.openFiles = 4}},
+    // Setuid and setgid kept on the user's own file.
+    {"OwnSetuidFileIsReplaced", Layout::OwnFile, Outcome::Replaced, {.mode = 04755}},
+    {"OwnSetgidFileIsReplaced", Layout::OwnFile, Outcome::Replaced, {.mode = 02775}},
+    {"OwnSetuidSetgidFileIsReplaced", Layout::OwnFile, Outcome::Replaced, {.mode = 06755}},
 };
 
 void PrintTo(const OutputCase &c, std::ostream *os) { *os << c.name; }
@@ -237,6 +269,7 @@ bool holdsExistingFile(Layout layout) {
     case Layout::OthersFileStickyFolder:
     case Layout::OthersFile:
     case Layout::TwoLinks:
+    case Layout::OwnInput:
     case Layout::AppendOnlyFolder: return true;
     default: return false;
   }
@@ -352,6 +385,7 @@ class TervikOutput : public ::testing::TestWithParam<OutputCase> {
     if (c.with.disk != Disk::Temp) {
       const char *type = c.with.disk == Disk::Btrfs  ? "btrfs"
                          : c.with.disk == Disk::Ext2 ? "ext2"
+                         : c.with.disk == Disk::Tmpfs ? "tmpfs"
                                                      : "ext4";
       mount_.emplace(type, c.with.disk == Disk::Btrfs ? 128 : 32);
       if (mount_->toolMissing()) GTEST_SKIP() << mount_->problem();
@@ -517,6 +551,27 @@ class TervikOutput : public ::testing::TestWithParam<OutputCase> {
         laid.limits.descriptor3 = fd;
         break;
       }
+      case Layout::ProcFdMemfd: {
+        laid.out = "/proc/self/fd/3";
+        laid.outName = "";
+        laid.file = memfd_create("old.ppm", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+        ASSERT_GE(laid.file, 0) << std::strerror(errno);
+        const int fd = laid.file;
+        undo_.add([fd] { close(fd); });
+        const std::string &old = c.with.old;
+        ASSERT_EQ(write(fd, old.data(), old.size()), static_cast<ssize_t>(old.size()));
+        if (runningAsRoot()) {
+          ASSERT_EQ(fchown(fd, static_cast<uid_t>(userId()), userGroup()), 0);
+        }
+        ASSERT_EQ(fcntl(fd, F_ADD_SEALS, c.with.seals), 0) << std::strerror(errno);
+        laid.limits.descriptor3 = fd;
+        break;
+      }
+      case Layout::OwnInput:
+        writeFile(out, readFile(place.input));
+        giveToUser(out);
+        chmod(out.c_str(), 0640);
+        break;
       case Layout::Socket: {
         const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         ASSERT_GE(fd, 0);
@@ -561,7 +616,7 @@ class TervikOutput : public ::testing::TestWithParam<OutputCase> {
           chmod(out.c_str(), c.layout == Layout::OthersFile ? 0602 : 0666);
         } else {
           giveToUser(out);
-          chmod(out.c_str(), 0640);
+          chmod(out.c_str(), c.with.mode >= 0 ? static_cast<mode_t>(c.with.mode) : 0640);
         }
         if (c.layout == Layout::TwoLinks) {
           ASSERT_EQ(link(out.c_str(), (folder + "/other.ppm").c_str()), 0);
@@ -605,6 +660,7 @@ class TervikOutput : public ::testing::TestWithParam<OutputCase> {
     const OutputCase &c = GetParam();
     ChildLimits limits = laid.limits;
     limits.fileSizeLimit = c.with.fileSizeLimit;
+    limits.openFiles = c.with.openFiles;
     limits.umask = c.with.umask;
     limits.withoutUnnamedFiles = c.with.withoutUnnamedFiles;
     std::vector<std::string> argv = {program};
@@ -679,7 +735,12 @@ TEST_P(TervikOutput, WritesWhereTheNameLeadsAndKeepsTheRest) {
         << "the old file has an ACL exactly when the case gives it one";
   }
 
-  const RunResult r = run(TERVIK_PATH, {input_, laid.out}, laid, place_.root);
+  struct stat memfdBefore {};
+  if (c.layout == Layout::ProcFdMemfd) {
+    ASSERT_EQ(fstat(laid.file, &memfdBefore), 0);
+  }
+  const std::string in = c.layout == Layout::OwnInput ? laid.out : input_;
+  const RunResult r = run(TERVIK_PATH, {in, laid.out}, laid, place_.root);
 
   ASSERT_EQ(r.signal, 0) << "tervik died from signal " << r.signal;
   std::string printed = r.out;
@@ -705,6 +766,16 @@ TEST_P(TervikOutput, WritesWhereTheNameLeadsAndKeepsTheRest) {
     struct stat st {};
     ASSERT_EQ(fstat(laid.file, &st), 0);
     EXPECT_EQ(st.st_nlink, 0u) << "still named by no folder";
+  }
+  if (c.layout == Layout::ProcFdMemfd) {
+    EXPECT_TRUE(sameBytes(readDescriptor(laid.file), failed ? c.with.old : reference_))
+        << "the memfd's bytes, read through the test's own descriptor";
+    struct stat st {};
+    ASSERT_EQ(fstat(laid.file, &st), 0);
+    EXPECT_EQ(st.st_mode, memfdBefore.st_mode);
+    EXPECT_EQ(st.st_uid, memfdBefore.st_uid);
+    EXPECT_EQ(st.st_gid, memfdBefore.st_gid);
+    EXPECT_EQ(fcntl(laid.file, F_GET_SEALS), c.with.seals) << "the seals as they were";
   }
 
   std::vector<std::map<std::string, FileState>> after;

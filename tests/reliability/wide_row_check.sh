@@ -41,9 +41,8 @@ CPP
 clang++ -std=c++20 -O2 -Wall -Wextra -ffp-contract=off -fsanitize=undefined -fno-sanitize-recover=all \
   -DIMAGE_TERVIK_BUILD=1 -I"$root" "$root/image/image.cpp" "$root/image/large_alloc.cpp" \
   "$root/image/cpu_features.cpp" "$root/image/pixel_copy.cpp" "$root/image/ppm_read.cpp" \
-  "$root/image/ppm_write.cpp" "$root/image/ppm_content.cpp" "$root/image/output_file.cpp" \
-  "$root/image/overwrite_file.cpp" "$root/image/replace_file.cpp" "$root/image/temp_file.cpp" \
-  "$root/image/write_signals.cpp" "$scratch/wide_row.cpp" -o "$scratch/wide_row"
+  "$root/image/ppm_write.cpp" "$root/image/ppm_content.cpp" "$root"/image/output/*.cpp \
+  "$scratch/wide_row.cpp" -o "$scratch/wide_row"
 
 # A sparse file: zeros up to the last pixel, which is "rgb".
 header="P6

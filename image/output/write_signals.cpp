@@ -1,4 +1,4 @@
-#include "image/write_signals.h"
+#include "image/output/write_signals.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,22 +9,35 @@
 
 namespace {
 
-// The signals whose default action ends the process (SIGXFSZ is ignored).
-const int kTerminating[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGALRM,
-                            SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
-const int kCount = sizeof kTerminating / sizeof kTerminating[0];
+// The signals whose default action ends the process, but for the real-time
+// ones (SIGRTMIN is only known at run time), SIGKILL and SIGXFSZ.
+const int kTerminating[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT,   SIGBUS,
+                            SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM,   SIGTERM,
+                            SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS};
+
+bool terminating(int signal) {
+  if (signal >= SIGRTMIN && signal <= SIGRTMAX) return true;
+  for (int each : kTerminating)
+    if (each == signal) return true;
+  return false;
+}
+
+void addTerminating(sigset_t *set) {
+  for (int signal : kTerminating) sigaddset(set, signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; signal++) sigaddset(set, signal);
+}
 
 // What the handler removes: only what it needs, copied, since it may run
 // at any point of the write.
 struct Removal {
   int folder;
-  char name[NAME_MAX + 1];
+  char name[PATH_MAX];
   dev_t dev;
   ino_t ino;
 };
 Removal gRemoval;
-struct sigaction gPrevious[kCount];
-bool gInstalled[kCount];
+struct sigaction gPrevious[NSIG];
+bool gInstalled[NSIG];
 
 void removeAndDie(int signal) {
   struct stat st;
@@ -55,7 +68,7 @@ void signalsRestoreFileSize(const struct sigaction *old) { sigaction(SIGXFSZ, ol
 void signalsHold(sigset_t *old) {
   sigset_t held;
   sigemptyset(&held);
-  for (int signal : kTerminating) sigaddset(&held, signal);
+  addTerminating(&held);
   sigprocmask(SIG_BLOCK, &held, old);
 }
 
@@ -63,7 +76,8 @@ void signalsRelease(const sigset_t *old) { sigprocmask(SIG_SETMASK, old, nullptr
 
 void signalsRemoveOnExit(int folder, const char *name, const struct stat &st) {
   const size_t length = std::strlen(name);
-  if (folder < 0 || length > NAME_MAX) return;
+  if (folder < 0 && folder != AT_FDCWD) return;
+  if (length >= sizeof gRemoval.name) return;
   gRemoval.folder = folder;
   std::memcpy(gRemoval.name, name, length + 1);
   gRemoval.dev = st.st_dev;
@@ -71,20 +85,22 @@ void signalsRemoveOnExit(int folder, const char *name, const struct stat &st) {
   struct sigaction remove {};
   remove.sa_handler = removeAndDie;
   sigemptyset(&remove.sa_mask);
-  for (int signal : kTerminating) sigaddset(&remove.sa_mask, signal);
-  for (int i = 0; i < kCount; i++) {
-    gInstalled[i] = false;
+  addTerminating(&remove.sa_mask);
+  for (int signal = 1; signal < NSIG; signal++) {
+    gInstalled[signal] = false;
+    if (!terminating(signal)) continue;
     struct sigaction current;
-    if (sigaction(kTerminating[i], nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
+    if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
         (current.sa_flags & SA_SIGINFO))
       continue;  // ignored, or someone else's handler: left as it is
-    gPrevious[i] = current;
-    gInstalled[i] = sigaction(kTerminating[i], &remove, nullptr) == 0;
+    gPrevious[signal] = current;
+    gInstalled[signal] = sigaction(signal, &remove, nullptr) == 0;
   }
 }
 
 void signalsStopRemoving() {
-  for (int i = 0; i < kCount; i++)
-    if (gInstalled[i]) sigaction(kTerminating[i], &gPrevious[i], nullptr);
-  for (bool &installed : gInstalled) installed = false;
+  for (int signal = 1; signal < NSIG; signal++) {
+    if (gInstalled[signal]) sigaction(signal, &gPrevious[signal], nullptr);
+    gInstalled[signal] = false;
+  }
 }

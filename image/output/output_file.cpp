@@ -1,4 +1,4 @@
-#include "image/output_file.h"
+#include "image/output/output_file.h"
 
 #include <fcntl.h>
 #include <sys/xattr.h>
@@ -8,7 +8,11 @@
 #include <climits>
 #include <cstdio>
 
-#include "image/write_signals.h"
+#include "image/output/write_signals.h"
+
+#ifndef F_SEAL_FUTURE_WRITE
+#define F_SEAL_FUTURE_WRITE 0x0010
+#endif
 
 namespace {
 
@@ -18,51 +22,80 @@ bool sameFile(const struct stat &a, const struct stat &b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool namesFile(int folder, const char *name, const struct stat &file) {
+  struct stat st;
+  return fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(st, file);
+}
+
 // The folder and name that hold `out`'s file under `full` (a path to it),
 // if they still do.
-bool locateAt(const std::string &full, OutputFile *out) {
+void holdFolder(const std::string &full, OutputFile *out) {
   const size_t slash = full.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : full.substr(0, slash);
   const std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
-  if (name.empty() || name == "." || name == "..") return false;
+  if (name.empty() || name == "." || name == "..") return;
   const int dir = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return false;
+  if (dir < 0) return;
   struct stat st;
-  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(st, out->st)) {
+  if (!namesFile(dir, name.c_str(), out->st) || fstat(dir, &st) != 0) {
     close(dir);
-    return false;
+    return;
   }
   out->folder = dir;
   out->name = name;
-  return true;
+  out->folderBeside = st.st_dev == out->st.st_dev;
 }
 
 // The name the kernel gives the open file, else the path as given (which
-// holds the file itself unless it is a link).
+// holds the file itself unless it is a link). Looking a path up takes no
+// descriptor: even where none is left for the folder, the path is known.
 void locate(const char *path, OutputFile *out) {
   char link[32];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", out->fd);
   char named[PATH_MAX];
   const ssize_t length = readlink(link, named, sizeof named);
-  if (length > 0 && length < static_cast<ssize_t>(sizeof named) &&
-      locateAt(std::string(named, static_cast<size_t>(length)), out))
+  std::string candidates[2] = {"", path};
+  if (length > 0 && length < static_cast<ssize_t>(sizeof named))
+    candidates[0].assign(named, static_cast<size_t>(length));
+  for (const std::string &full : candidates) {
+    if (full.empty() || !namesFile(AT_FDCWD, full.c_str(), out->st)) continue;
+    out->path = full;
+    holdFolder(full, out);
     return;
-  locateAt(path, out);
+  }
+}
+
+// A memfd sealed against shrinking cannot be truncated, so fopen's open
+// fails there (EPERM) unless the file is empty already.
+bool truncationAllowed(const OutputFile &out) {
+  return !(out.seals & F_SEAL_SHRINK) || out.st.st_size == 0;
 }
 
 // What the open gave: its file, and where a regular file is named. A file
 // this run created is removed if a terminating signal comes from here on.
 bool settle(const char *path, OutputFile *out) {
+  int error = 0;
   if (fstat(out->fd, &out->st) != 0) {
-    const int saved = errno;
+    error = errno;
+  } else if (S_ISREG(out->st.st_mode)) {
+    const int seals = fcntl(out->fd, F_GET_SEALS);
+    out->seals = seals > 0 ? seals : 0;
+    if (!truncationAllowed(*out)) error = EPERM;
+  }
+  if (error != 0) {
     close(out->fd);
     out->fd = -1;
-    errno = saved;
+    errno = error;
     return false;
   }
   if (out->created && !(S_ISREG(out->st.st_mode) && out->st.st_size == 0)) out->created = false;
   if (S_ISREG(out->st.st_mode)) locate(path, out);
-  if (out->created) signalsRemoveOnExit(out->folder, out->name.c_str(), out->st);
+  if (out->created) {
+    if (out->folder >= 0)
+      signalsRemoveOnExit(out->folder, out->name.c_str(), out->st);
+    else if (!out->path.empty())
+      signalsRemoveOnExit(AT_FDCWD, out->path.c_str(), out->st);
+  }
   return true;
 }
 
@@ -92,14 +125,23 @@ bool outputOpen(const char *path, OutputFile *out) {
   return opened;
 }
 
+// Sealed against writes, or against growth (which fopen's write after its
+// truncation would need): refused before a byte changes.
+bool outputSealsAllowWriting(const OutputFile &out) {
+  return (out.seals & (F_SEAL_WRITE | F_SEAL_FUTURE_WRITE | F_SEAL_GROW)) == 0;
+}
+
 bool outputStillNamed(const OutputFile &out) {
-  struct stat st;
-  return out.folder >= 0 && fstatat(out.folder, out.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-         sameFile(st, out.st);
+  return out.folder >= 0 && namesFile(out.folder, out.name.c_str(), out.st);
 }
 
 void outputRemoveCreated(const OutputFile &out) {
-  if (out.created && outputStillNamed(out)) unlinkat(out.folder, out.name.c_str(), 0);
+  if (!out.created) return;
+  if (out.folder >= 0) {
+    if (outputStillNamed(out)) unlinkat(out.folder, out.name.c_str(), 0);
+  } else if (!out.path.empty() && namesFile(AT_FDCWD, out.path.c_str(), out.st)) {
+    unlink(out.path.c_str());
+  }
 }
 
 bool outputClose(OutputFile *out) {

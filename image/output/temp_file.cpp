@@ -1,4 +1,4 @@
-#include "image/temp_file.h"
+#include "image/output/temp_file.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "image/write_signals.h"
+#include "image/output/write_signals.h"
 
 namespace {
 
@@ -49,8 +49,9 @@ bool nameFile(int folder, TempFile *temp) {
   return false;
 }
 
-// Unlinks the file's name, if it has one, and with it the removal on signals.
-void dropName(int folder, TempFile *temp) {
+}  // namespace
+
+void tempUnname(int folder, TempFile *temp) {
   if (temp->name[0] == '\0') return;
   sigset_t mask;
   signalsHold(&mask);
@@ -59,8 +60,6 @@ void dropName(int folder, TempFile *temp) {
   signalsStopRemoving();
   signalsRelease(&mask);
 }
-
-}  // namespace
 
 bool tempCreate(int folder, TempFile *temp) {
   temp->fd = openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -81,7 +80,7 @@ bool tempCreate(int folder, TempFile *temp) {
 
 bool tempCreateUnnamed(int folder, TempFile *temp) {
   if (!tempCreate(folder, temp)) return false;
-  dropName(folder, temp);
+  tempUnname(folder, temp);
   return true;
 }
 
@@ -102,7 +101,7 @@ bool tempRenameOver(int folder, TempFile *temp, const char *name) {
 }
 
 void tempDiscard(int folder, TempFile *temp) {
-  dropName(folder, temp);
+  tempUnname(folder, temp);
   if (temp->fd >= 0) close(temp->fd);
   temp->fd = -1;
 }

@@ -1,9 +1,12 @@
-// Signals while the PPM writer changes a regular file, so that neither a
+// Signals while the writer changes a regular file, so that neither a
 // file-size limit nor a terminating signal leaves a file half written or a
-// file of this run's behind. Single-threaded use; the previous dispositions
-// and mask come back when each step ends.
-#ifndef IMAGE_WRITE_SIGNALS_H
-#define IMAGE_WRITE_SIGNALS_H
+// file of this run's behind. "Terminating" is every signal whose default
+// action ends the process (the core-dumping and real-time ones included)
+// but SIGKILL, which cannot be caught, and SIGXFSZ, which is ignored while
+// a file is written. Single-threaded use; the previous dispositions and
+// mask come back when each step ends.
+#ifndef IMAGE_OUTPUT_WRITE_SIGNALS_H
+#define IMAGE_OUTPUT_WRITE_SIGNALS_H
 
 #include <signal.h>
 
@@ -21,9 +24,10 @@ void signalsHold(sigset_t *old);
 void signalsRelease(const sigset_t *old);
 
 // Until signalsStopRemoving, a terminating signal whose action is the
-// default first removes the file of this run's that `folder` names `name`
-// (if the name still holds the file `st` describes), then ends the process
-// as it would have. `folder` must stay open until then.
+// default first removes the file of this run's that `folder` (AT_FDCWD for
+// a full path) names `name`, if the name still holds the file `st`
+// describes, then ends the process as it would have. `folder` must stay
+// open until then.
 void signalsRemoveOnExit(int folder, const char *name, const struct stat &st);
 void signalsStopRemoving();
 
