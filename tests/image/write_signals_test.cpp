@@ -5,7 +5,7 @@
 // here but found out: each one is raised at its default in a child. SIGXFSZ
 // is ignored by the writer while it writes (signalsIgnoreFileSize), which
 // keeps it from cutting anything short just as well.
-#include "image/write_signals.h"
+#include "image/output/write_signals.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>

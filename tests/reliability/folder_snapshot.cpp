@@ -10,17 +10,23 @@
 
 namespace fs = std::filesystem;
 
-// A file's bytes, read in large pieces: the folders of the signal tests
-// hold files of 12 MB, snapshot several times per case.
+// A file's bytes, read straight into place: the signal tests snapshot
+// folders of 12 MB files several times per case.
 static std::string bytesOf(const std::string &path) {
   std::string bytes;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  struct stat st;
   if (fd < 0) return bytes;
-  if (fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
-  char buffer[1 << 16];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
+  struct stat st;
+  size_t length = 0;
+  // A byte more than its length, to meet the end without growing.
+  if (fstat(fd, &st) == 0 && st.st_size > 0) bytes.resize(static_cast<size_t>(st.st_size) + 1);
+  for (;;) {
+    if (length == bytes.size()) bytes.resize(length + (1 << 16));
+    const ssize_t n = read(fd, bytes.data() + length, bytes.size() - length);
+    if (n <= 0) break;
+    length += static_cast<size_t>(n);
+  }
+  bytes.resize(length);
   close(fd);
   return bytes;
 }

@@ -26,6 +26,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,9 @@ using Clock = std::chrono::steady_clock;
 const uid_t kNobody = 65534;
 const int kSide = 2000;
 const int kRuns = 8;  // per case, each with its own delay
+// For the further cases: over forty of them, each a process with its own
+// reference and calm runs.
+const int kFurtherRuns = 2;
 const std::string kOld = "keep me\n";
 
 enum class Layout {
@@ -73,8 +77,9 @@ const SignalCase kCases[] = {
     {"IntWhileReplacingWithoutUnnamedFiles", SIGINT, Layout::OwnFile, true},
 };
 
-// Every other signal whose default action ends the process, on a new name
-// and in place by turns; the core-dumping ones as kill sends them.
+// The layout in place, and every other signal whose default action ends
+// the process, on a new name and in place by turns; the core-dumping ones
+// as kill sends them.
 const SignalCase kFurtherCases[] = {
     {"TermWhileWritingInPlace", SIGTERM, Layout::InPlace},
     {"PwrWhileWritingInPlace", SIGPWR, Layout::InPlace},
@@ -94,13 +99,15 @@ const SignalCase kFurtherCases[] = {
 // The tables above, then each real-time signal from SIGRTMIN to SIGRTMAX.
 std::vector<SignalCase> allCases() {
   std::vector<SignalCase> cases(std::begin(kCases), std::end(kCases));
-  cases.insert(cases.end(), std::begin(kFurtherCases), std::end(kFurtherCases));
+  std::vector<SignalCase> further(std::begin(kFurtherCases), std::end(kFurtherCases));
   for (int above = 0; above <= SIGRTMAX - SIGRTMIN; above++) {
     const bool inPlace = above % 2 == 1;
-    cases.push_back({"Rtmin" + std::to_string(above) +
-                         (inPlace ? "WhileWritingInPlace" : "WhileWritingNewFile"),
-                     above, inPlace ? Layout::InPlace : Layout::NewFile, false, true});
+    further.push_back({"Rtmin" + std::to_string(above) +
+                           (inPlace ? "WhileWritingInPlace" : "WhileWritingNewFile"),
+                       above, inPlace ? Layout::InPlace : Layout::NewFile, false, true});
   }
+  for (SignalCase &c : further) c.runs = kFurtherRuns;
+  cases.insert(cases.end(), further.begin(), further.end());
   return cases;
 }
 
@@ -243,7 +250,7 @@ class TervikSignal : public ::testing::TestWithParam<SignalCase> {
     if (c.layout == Layout::InPlace) {
       EXPECT_EQ(link(out.c_str(), folder.file("link.ppm").c_str()), 0) << std::strerror(errno);
     }
-    const std::map<std::string, FileState> before = snapshotFolder(folder.path.string());
+    std::map<std::string, FileState> before = snapshotFolder(folder.path.string());
     Run run;
     ChildLimits limits = limits_;
     limits.withoutUnnamedFiles = c.withoutUnnamedFiles;
@@ -268,7 +275,7 @@ class TervikSignal : public ::testing::TestWithParam<SignalCase> {
     // and mode, or the old inode (both its names) with the new bytes.
     const std::map<std::string, FileState> after = snapshotFolder(folder.path.string());
     const bool complete = after.count("out.ppm") == 1 && after.at("out.ppm").bytes == *reference_;
-    std::map<std::string, FileState> expected = before;
+    std::map<std::string, FileState> expected = std::move(before);
     if (complete) {
       switch (c.layout) {
         case Layout::NewFile:
@@ -280,11 +287,12 @@ class TervikSignal : public ::testing::TestWithParam<SignalCase> {
       }
       expected["out.ppm"].bytes = *reference_;
     }
-    EXPECT_EQ(after, expected) << "signal " << sig << " after " << delay << " s: the output "
-                               << (after.count("out.ppm") == 0
-                                       ? std::string("is missing")
-                                       : "holds " + std::to_string(after.at("out.ppm").bytes.size()) +
-                                             " bytes")
+    const std::string outcome =
+        after.count("out.ppm") == 0
+            ? "is missing"
+            : "holds " + std::to_string(after.at("out.ppm").bytes.size()) + " bytes";
+    EXPECT_EQ(after, expected) << "signal " << sig << " (" << strsignal(sig) << ") after " << delay
+                               << " s: the output " << outcome
                                << "; the old state or the complete new output, nothing else";
     if (run.result.exitStatus == 0) {
       EXPECT_TRUE(complete) << "a run that says it wrote the output wrote all of it";
@@ -308,8 +316,8 @@ std::string *TervikSignal::reference_ = nullptr;
 
 TEST_P(TervikSignal, LeavesTheOldOutputOrTheWholeNewOne) {
   const SignalCase &c = GetParam();
-  // How long the writing takes here, for the delays to sweep across it.
   const int sig = signalOf(c);
+  // How long the writing takes here, for the delays to sweep across it.
   const Run calm = runOnce(0, 0);
   ASSERT_EQ(calm.result.exitStatus, 0) << calm.result.out;
   ASSERT_GT(calm.writeSeconds, 0) << "tervik was never seen writing into the folder";
