@@ -43,8 +43,8 @@ using Clock = std::chrono::steady_clock;
 const uid_t kNobody = 65534;
 const int kSide = 2000;
 const int kRuns = 8;  // per case, each with its own delay
-// For the further cases: over forty of them, each a process with its own
-// reference and calm runs.
+// For the further cases: each a process with its own reference and calm
+// runs.
 const int kFurtherRuns = 2;
 const std::string kOld = "keep me\n";
 
@@ -96,16 +96,13 @@ const SignalCase kFurtherCases[] = {
     {"QuitWhileWritingInPlace", SIGQUIT, Layout::InPlace},
 };
 
-// The tables above, then each real-time signal from SIGRTMIN to SIGRTMAX.
+// The tables above, then the first real-time signal on a new name and the
+// last in place (the hold list's own test goes through every number).
 std::vector<SignalCase> allCases() {
   std::vector<SignalCase> cases(std::begin(kCases), std::end(kCases));
   std::vector<SignalCase> further(std::begin(kFurtherCases), std::end(kFurtherCases));
-  for (int above = 0; above <= SIGRTMAX - SIGRTMIN; above++) {
-    const bool inPlace = above % 2 == 1;
-    further.push_back({"Rtmin" + std::to_string(above) +
-                           (inPlace ? "WhileWritingInPlace" : "WhileWritingNewFile"),
-                       above, inPlace ? Layout::InPlace : Layout::NewFile, false, true});
-  }
+  further.push_back({"RtminWhileWritingNewFile", 0, Layout::NewFile, false, true});
+  further.push_back({"RtmaxWhileWritingInPlace", SIGRTMAX - SIGRTMIN, Layout::InPlace, false, true});
   for (SignalCase &c : further) c.runs = kFurtherRuns;
   cases.insert(cases.end(), further.begin(), further.end());
   return cases;
