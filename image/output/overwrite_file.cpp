@@ -65,14 +65,17 @@ Reservation reserve(const OutputFile &out, off_t length) {
   return notOffered(error) || error == EINVAL ? Reservation::NotOffered : Reservation::Refused;
 }
 
-// The overwrite with terminating signals held back, so that it is never
-// left half done.
-bool writeOver(const OutputFile &out, const OutputContent &content) {
+// The room reserved, then the content written over the old, with
+// terminating signals held back from the first change (a reservation may
+// lengthen the file) to the last, so that the file is never left half done.
+// NotOffered leaves the file as it was.
+Reservation reserveAndWrite(const OutputFile &out, const OutputContent &content, bool *written) {
   sigset_t mask;
   signalsHold(&mask);
-  const bool ok = overwriteContent(out, content);
+  const Reservation reservation = reserve(out, content.length);
+  *written = reservation == Reservation::Made && overwriteContent(out, content);
   signalsRelease(&mask);
-  return ok;
+  return reservation;
 }
 
 // The content written beside the file into `*staged`, where it takes the
@@ -156,9 +159,9 @@ WriteOutcome overwriteFile(const OutputFile &out, const OutputContent &content, 
   if (inPlace) {
     if (staged >= 0) close(staged);  // its room is the room the reservation needs
     staged = -1;
-    switch (reserve(out, content.length)) {
-      case Reservation::Made:
-        return writeOver(out, content) ? WriteOutcome::Written : WriteOutcome::Refused;
+    bool written = false;
+    switch (reserveAndWrite(out, content, &written)) {
+      case Reservation::Made: return written ? WriteOutcome::Written : WriteOutcome::Refused;
       case Reservation::Refused: return WriteOutcome::Refused;
       case Reservation::NotOffered: break;
     }

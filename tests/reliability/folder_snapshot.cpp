@@ -10,8 +10,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "support/temp_dir.h"
-
 namespace fs = std::filesystem;
 
 // The flags chattr sets; the others (ext4's extents, btrfs's inline data)
@@ -41,6 +39,27 @@ static void readFlags(const fs::path &path, const struct stat &st, FileState *st
     state->projid = xattr.fsx_projid;
   }
   close(fd);
+}
+
+// A file's bytes, read straight into place: the signal tests snapshot
+// folders of 12 MB files several times per case.
+static std::string bytesOf(const std::string &path) {
+  std::string bytes;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return bytes;
+  struct stat st;
+  size_t length = 0;
+  // A byte more than its length, to meet the end without growing.
+  if (fstat(fd, &st) == 0 && st.st_size > 0) bytes.resize(static_cast<size_t>(st.st_size) + 1);
+  for (;;) {
+    if (length == bytes.size()) bytes.resize(length + (1 << 16));
+    const ssize_t n = read(fd, bytes.data() + length, bytes.size() - length);
+    if (n <= 0) break;
+    length += static_cast<size_t>(n);
+  }
+  bytes.resize(length);
+  close(fd);
+  return bytes;
 }
 
 // A short fingerprint (64-bit FNV-1a) that tells two contents apart in a
@@ -88,7 +107,7 @@ std::map<std::string, FileState> snapshotFolder(const std::string &folder) {
     struct stat st;
     if (lstat(entry.path().c_str(), &st) != 0) continue;
     FileState state{"", st.st_mode, st.st_uid, st.st_gid, st.st_ino, attributesOf(entry.path())};
-    if (S_ISREG(st.st_mode)) state.bytes = readFile(entry.path().string());
+    if (S_ISREG(st.st_mode)) state.bytes = bytesOf(entry.path().string());
     readFlags(entry.path(), st, &state);
     // Lexically: fs::relative would follow a link and file it under its target.
     entries[entry.path().lexically_relative(folder).string()] = state;

@@ -1,12 +1,15 @@
-// tervik ended by a signal while it writes: SIGTERM, SIGINT and SIGHUP end
-// it, SIGXFSZ is ignored while the file is written. Whenever the signal
+// tervik ended by a signal while it writes: any signal whose default action
+// ends a process (plain, real-time, core-dumping ones sent with kill), and
+// SIGXFSZ, which is ignored while the file is written. Whenever the signal
 // lands, the folder afterwards holds the input and either what it held
 // before (the old output, or none) or the complete new output, and nothing
-// else: no temporary file, hidden or not. Each case starts tervik on a
-// 2000 x 2000 image (12 MB out) several times, as a user runs it (nobody
-// when the tests run as root), waits until it opens or makes anything in
-// the folder but its input, and sends the signal at a sweep of delays
-// across the time from there to its end.
+// else: no temporary file, hidden or not. The output is a new name, the
+// user's own file (replaced through a rename), or the user's own file with
+// a second link (written in place: both names keep the one inode). Each case
+// starts tervik on a 2000 x 2000 image (12 MB out) several times, as a user
+// runs it (nobody when the tests run as root), waits until it opens or
+// makes anything in the folder but its input, and sends the signal at a
+// sweep of delays across the time from there to its end.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -17,14 +20,18 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <set>
+#include <map>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "folder_snapshot.h"
 #include "hostile_files.h"
 #include "run_limited.h"
 #include "support/temp_dir.h"
@@ -36,24 +43,72 @@ using Clock = std::chrono::steady_clock;
 const uid_t kNobody = 65534;
 const int kSide = 2000;
 const int kRuns = 8;  // per case, each with its own delay
+// For the further cases: each a process with its own reference and calm
+// runs.
+const int kFurtherRuns = 2;
 const std::string kOld = "keep me\n";
 
+enum class Layout {
+  NewFile,  // onto a new name
+  OwnFile,  // onto the user's own file
+  InPlace,  // onto the user's own file that link.ppm names too
+};
+
 struct SignalCase {
-  const char *name;
-  int signal;
-  bool replacing;  // onto the user's own file; else onto a new name
+  std::string name;
+  int signal;  // for a real-time signal, its number above SIGRTMIN
+  Layout layout;
   bool withoutUnnamedFiles = false;  // O_TMPFILE fails, as on NFS or FAT
+  bool realTime = false;
+  int runs = kRuns;
 };
 
 const SignalCase kCases[] = {
-    {"TermWhileWritingNewFile", SIGTERM, false}, {"TermWhileReplacingOwnFile", SIGTERM, true},
-    {"IntWhileWritingNewFile", SIGINT, false},   {"IntWhileReplacingOwnFile", SIGINT, true},
-    {"HupWhileWritingNewFile", SIGHUP, false},   {"HupWhileReplacingOwnFile", SIGHUP, true},
-    {"XfszWhileWritingNewFile", SIGXFSZ, false}, {"XfszWhileReplacingOwnFile", SIGXFSZ, true},
+    {"TermWhileWritingNewFile", SIGTERM, Layout::NewFile},
+    {"TermWhileReplacingOwnFile", SIGTERM, Layout::OwnFile},
+    {"IntWhileWritingNewFile", SIGINT, Layout::NewFile},
+    {"IntWhileReplacingOwnFile", SIGINT, Layout::OwnFile},
+    {"HupWhileWritingNewFile", SIGHUP, Layout::NewFile},
+    {"HupWhileReplacingOwnFile", SIGHUP, Layout::OwnFile},
+    {"XfszWhileWritingNewFile", SIGXFSZ, Layout::NewFile},
+    {"XfszWhileReplacingOwnFile", SIGXFSZ, Layout::OwnFile},
     // The new content in a hidden file of its own name, which must go too.
-    {"TermWhileReplacingWithoutUnnamedFiles", SIGTERM, true, true},
-    {"IntWhileReplacingWithoutUnnamedFiles", SIGINT, true, true},
+    {"TermWhileReplacingWithoutUnnamedFiles", SIGTERM, Layout::OwnFile, true},
+    {"IntWhileReplacingWithoutUnnamedFiles", SIGINT, Layout::OwnFile, true},
 };
+
+// The layout in place, and every other signal whose default action ends
+// the process, on a new name and in place by turns; the core-dumping ones
+// as kill sends them.
+const SignalCase kFurtherCases[] = {
+    {"TermWhileWritingInPlace", SIGTERM, Layout::InPlace},
+    {"PwrWhileWritingInPlace", SIGPWR, Layout::InPlace},
+    {"IoWhileWritingNewFile", SIGIO, Layout::NewFile},
+    {"PipeWhileWritingInPlace", SIGPIPE, Layout::InPlace},
+    {"StkfltWhileWritingNewFile", SIGSTKFLT, Layout::NewFile},
+    {"AbrtWhileWritingNewFile", SIGABRT, Layout::NewFile},
+    {"SegvWhileWritingInPlace", SIGSEGV, Layout::InPlace},
+    {"BusWhileWritingNewFile", SIGBUS, Layout::NewFile},
+    {"SysWhileWritingInPlace", SIGSYS, Layout::InPlace},
+    {"IllWhileWritingNewFile", SIGILL, Layout::NewFile},
+    {"TrapWhileWritingInPlace", SIGTRAP, Layout::InPlace},
+    {"FpeWhileWritingNewFile", SIGFPE, Layout::NewFile},
+    {"QuitWhileWritingInPlace", SIGQUIT, Layout::InPlace},
+};
+
+// The tables above, then the first real-time signal on a new name and the
+// last in place (the hold list's own test goes through every number).
+std::vector<SignalCase> allCases() {
+  std::vector<SignalCase> cases(std::begin(kCases), std::end(kCases));
+  std::vector<SignalCase> further(std::begin(kFurtherCases), std::end(kFurtherCases));
+  further.push_back({"RtminWhileWritingNewFile", 0, Layout::NewFile, false, true});
+  further.push_back({"RtmaxWhileWritingInPlace", SIGRTMAX - SIGRTMIN, Layout::InPlace, false, true});
+  for (SignalCase &c : further) c.runs = kFurtherRuns;
+  cases.insert(cases.end(), further.begin(), further.end());
+  return cases;
+}
+
+int signalOf(const SignalCase &c) { return c.realTime ? SIGRTMIN + c.signal : c.signal; }
 
 void PrintTo(const SignalCase &c, std::ostream *os) { *os << c.name; }
 
@@ -124,6 +179,12 @@ bool ended(pid_t pid) {
 class TervikSignal : public ::testing::TestWithParam<SignalCase> {
  protected:
   static void SetUpTestSuite() {
+    // A sanitizer build of tervik catches SIGSEGV, SIGBUS and SIGFPE itself
+    // and exits; sent with kill, they must act as on tervik as users run it.
+    const char *sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string asDefault = "handle_segv=0:handle_sigbus=0:handle_sigfpe=0";
+    setenv("ASAN_OPTIONS",
+           (sanitizer && *sanitizer ? std::string(sanitizer) + ":" : "").append(asDefault).c_str(), 1);
     input_ = new std::string("P6\n" + std::to_string(kSide) + " " + std::to_string(kSide) +
                              "\n255\n" + hostilePixels(3 * kSide * kSide));
     TempDir dir;
@@ -158,6 +219,15 @@ class TervikSignal : public ::testing::TestWithParam<SignalCase> {
     double writeSeconds = 0;  // from the output's opening to the end, without a signal
   };
 
+  // A file the user's run makes: the test's umask, the user's owner and group.
+  static FileState newFileOfUser() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    const uid_t user = runningAsRoot() ? kNobody : geteuid();
+    const gid_t group = runningAsRoot() ? kNobody : getegid();
+    return FileState{"", static_cast<mode_t>(S_IFREG | (0666 & ~mask)), user, group, 0, {}};
+  }
+
   // One run in a new folder; the signal (0: none) `delay` after tervik
   // opened a file of the folder. Checks what the folder holds afterwards.
   Run runOnce(int sig, double delay) {
@@ -169,11 +239,15 @@ class TervikSignal : public ::testing::TestWithParam<SignalCase> {
     const std::string out = folder.file("out.ppm");
     writeFile(in, *input_);
     giveToUser(in);
-    if (c.replacing) {
+    if (c.layout != Layout::NewFile) {
       writeFile(out, kOld);
       giveToUser(out);
       chmod(out.c_str(), 0640);
     }
+    if (c.layout == Layout::InPlace) {
+      EXPECT_EQ(link(out.c_str(), folder.file("link.ppm").c_str()), 0) << std::strerror(errno);
+    }
+    std::map<std::string, FileState> before = snapshotFolder(folder.path.string());
     Run run;
     ChildLimits limits = limits_;
     limits.withoutUnnamedFiles = c.withoutUnnamedFiles;
@@ -193,22 +267,36 @@ class TervikSignal : public ::testing::TestWithParam<SignalCase> {
       kill(pid, sig);
     });
 
-    std::set<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(folder.path))
-      names.insert(entry.path().filename().string());
-    const bool present = names.count("out.ppm") == 1;
-    const std::string bytes = present ? contentOf(out) : "";
-    const bool complete = present && bytes == *reference_;
-    const bool asBefore = c.replacing ? present && bytes == kOld : !present;
-    EXPECT_TRUE(complete || asBefore)
-        << "signal " << sig << " after " << delay << " s: the output is "
-        << (present ? std::to_string(bytes.size()) + " bytes" : "missing");
-    names.erase("out.ppm");
-    EXPECT_EQ(names, std::set<std::string>{"in.ppm"})
-        << "signal " << sig << " after " << delay << " s: nothing but the input and the output";
-    EXPECT_TRUE(contentOf(in) == *input_) << "the input is unchanged";
+    // Either the folder as it was, or with the complete new output: a new
+    // file of the user's, a new file in the old one's place with its owner
+    // and mode, or the old inode (both its names) with the new bytes.
+    const std::map<std::string, FileState> after = snapshotFolder(folder.path.string());
+    const bool complete = after.count("out.ppm") == 1 && after.at("out.ppm").bytes == *reference_;
+    std::map<std::string, FileState> expected = std::move(before);
+    if (complete) {
+      switch (c.layout) {
+        case Layout::NewFile:
+          expected["out.ppm"] = newFileOfUser();
+          expected["out.ppm"].inode = after.at("out.ppm").inode;
+          break;
+        case Layout::OwnFile: expected["out.ppm"].inode = after.at("out.ppm").inode; break;
+        case Layout::InPlace: expected["link.ppm"].bytes = *reference_; break;
+      }
+      expected["out.ppm"].bytes = *reference_;
+    }
+    const std::string outcome =
+        after.count("out.ppm") == 0
+            ? "is missing"
+            : "holds " + std::to_string(after.at("out.ppm").bytes.size()) + " bytes";
+    EXPECT_EQ(after, expected) << "signal " << sig << " (" << strsignal(sig) << ") after " << delay
+                               << " s: the output " << outcome
+                               << "; the old state or the complete new output, nothing else";
     if (run.result.exitStatus == 0) {
       EXPECT_TRUE(complete) << "a run that says it wrote the output wrote all of it";
+      EXPECT_NE(run.result.out.find("\nO " + out + " foi gerado com sucesso.\n"), std::string::npos)
+          << run.result.out;
+    } else {
+      EXPECT_NE(run.result.signal, 0) << "tervik failed without a signal: " << run.result.out;
     }
     return run;
   }
@@ -225,22 +313,23 @@ std::string *TervikSignal::reference_ = nullptr;
 
 TEST_P(TervikSignal, LeavesTheOldOutputOrTheWholeNewOne) {
   const SignalCase &c = GetParam();
+  const int sig = signalOf(c);
   // How long the writing takes here, for the delays to sweep across it.
   const Run calm = runOnce(0, 0);
   ASSERT_EQ(calm.result.exitStatus, 0) << calm.result.out;
   ASSERT_GT(calm.writeSeconds, 0) << "tervik was never seen writing into the folder";
   int hits = 0;
-  for (int i = 0; i < kRuns && !HasFailure(); i++) {
-    const Run run = runOnce(c.signal, calm.writeSeconds * i / kRuns);
+  for (int i = 0; i < c.runs && !HasFailure(); i++) {
+    const Run run = runOnce(sig, calm.writeSeconds * i / c.runs);
     if (run.sentWhileWriting) hits++;
     if (run.result.signal != 0) {
-      EXPECT_EQ(run.result.signal, c.signal) << "ended by the signal sent, if by any";
+      EXPECT_EQ(run.result.signal, sig) << "ended by the signal sent, if by any";
     }
   }
   EXPECT_GT(hits, 0) << "no signal reached tervik while it was writing";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TervikSignal, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Signals, TervikSignal, ::testing::ValuesIn(allCases()),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
