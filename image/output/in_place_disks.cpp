@@ -9,11 +9,12 @@
 namespace {
 
 // XFS's geometry as its ioctl reports it (the fifth layout, 256 bytes);
-// only the feature flags are read.
+// only the feature flags are read, after the block counts, the uuid, the
+// stripe and the version.
 struct XfsGeometry {
-  uint32_t before[8];
+  uint32_t before[23];
   uint32_t flags;
-  uint32_t rest[55];
+  uint32_t rest[40];
 };
 static_assert(sizeof(XfsGeometry) == 256, "the layout XFS_IOC_FSGEOMETRY fills");
 
