@@ -28,7 +28,8 @@ bool namesFile(int folder, const char *name, const struct stat &file) {
 }
 
 // The folder and name that hold `out`'s file under `full` (a path to it),
-// if they still do.
+// if they still do and the folder lies on the file's file system (not so
+// where a file of another disk is mounted onto the name).
 void holdFolder(const std::string &full, OutputFile *out) {
   const size_t slash = full.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : full.substr(0, slash);
@@ -37,13 +38,13 @@ void holdFolder(const std::string &full, OutputFile *out) {
   const int dir = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return;
   struct stat st;
-  if (!namesFile(dir, name.c_str(), out->st) || fstat(dir, &st) != 0) {
+  if (!namesFile(dir, name.c_str(), out->st) || fstat(dir, &st) != 0 ||
+      st.st_dev != out->st.st_dev) {
     close(dir);
     return;
   }
   out->folder = dir;
   out->name = name;
-  out->folderBeside = st.st_dev == out->st.st_dev;
 }
 
 // The name the kernel gives the open file, else the path as given (which
@@ -63,6 +64,14 @@ void locate(const char *path, OutputFile *out) {
     holdFolder(full, out);
     return;
   }
+}
+
+// Where the file this run created is removed from: its folder and name,
+// else (no descriptor was left for the folder) the path it opened under.
+bool removalPlace(const OutputFile &out, int *folder, const char **name) {
+  *folder = out.folder >= 0 ? out.folder : AT_FDCWD;
+  *name = out.folder >= 0 ? out.name.c_str() : out.path.c_str();
+  return out.folder >= 0 || !out.path.empty();
 }
 
 // A memfd sealed against shrinking cannot be truncated, so fopen's open
@@ -90,12 +99,9 @@ bool settle(const char *path, OutputFile *out) {
   }
   if (out->created && !(S_ISREG(out->st.st_mode) && out->st.st_size == 0)) out->created = false;
   if (S_ISREG(out->st.st_mode)) locate(path, out);
-  if (out->created) {
-    if (out->folder >= 0)
-      signalsRemoveOnExit(out->folder, out->name.c_str(), out->st);
-    else if (!out->path.empty())
-      signalsRemoveOnExit(AT_FDCWD, out->path.c_str(), out->st);
-  }
+  int folder;
+  const char *name;
+  if (out->created && removalPlace(*out, &folder, &name)) signalsRemoveOnExit(folder, name, out->st);
   return true;
 }
 
@@ -136,12 +142,10 @@ bool outputStillNamed(const OutputFile &out) {
 }
 
 void outputRemoveCreated(const OutputFile &out) {
-  if (!out.created) return;
-  if (out.folder >= 0) {
-    if (outputStillNamed(out)) unlinkat(out.folder, out.name.c_str(), 0);
-  } else if (!out.path.empty() && namesFile(AT_FDCWD, out.path.c_str(), out.st)) {
-    unlink(out.path.c_str());
-  }
+  int folder;
+  const char *name;
+  if (out.created && removalPlace(out, &folder, &name) && namesFile(folder, name, out.st))
+    unlinkat(folder, name, 0);
 }
 
 bool outputClose(OutputFile *out) {

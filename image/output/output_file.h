@@ -20,11 +20,11 @@ struct OutputFile {
   struct stat st {};     // as opened
   int seals = 0;         // a memfd's seals (F_GET_SEALS), else 0
   std::string path;      // a path that named the file when it opened, or ""
-  int folder = -1;       // the folder that names the file (O_PATH), or -1
-  std::string name;      // the file's name in `folder`
-  // Whether `folder` lies on the file's own file system, so that a file
-  // made there takes the room the file's own blocks would take.
-  bool folderBeside = false;
+  // The folder that names the file (O_PATH), or -1; only one on the file's
+  // own file system, so that a file made there takes the room the file's
+  // own blocks would take.
+  int folder = -1;
+  std::string name;  // the file's name in `folder`
 };
 
 // Opens `path` for writing as fopen "wb" would, without truncating. False

@@ -34,4 +34,7 @@ WriteOutcome overwriteFile(const OutputFile &out, const OutputContent &content, 
 // Whether the file-size limit (RLIMIT_FSIZE) lets a file reach `length`.
 bool withinFileSizeLimit(off_t length);
 
+// Whether a failed call's error means a want of room (space, quota, size).
+bool noRoomFor(int error);
+
 #endif

@@ -54,8 +54,6 @@ bool overwriteContent(const OutputFile &out, const OutputContent &content) {
   return content.write(out.fd, 0, content.source) && setLength(out.fd, content.length);
 }
 
-bool noRoom(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
-
 enum class Reservation { Made, Refused, NotOffered };
 
 Reservation reserve(const OutputFile &out, off_t length) {
@@ -85,7 +83,7 @@ bool stage(const OutputFile &out, const OutputContent &content, int *staged,
            bool *roomFlagsAgree) {
   *staged = -1;
   TempFile temp;
-  if (!tempCreateUnnamed(out.folder, &temp)) return !noRoom(errno);
+  if (!tempCreateUnnamed(out.folder, &temp)) return !noRoomFor(errno);
   *roomFlagsAgree = takeRoomFlags(out.fd, temp.fd);
   if (!content.write(temp.fd, 0, content.source)) {
     close(temp.fd);
@@ -95,39 +93,40 @@ bool stage(const OutputFile &out, const OutputContent &content, int *staged,
   return true;
 }
 
-// The whole of `staged` in place of the file's content. A clone may end
-// inside a block only where it also ends the file, so `staged` is padded to
-// the file's old length first, where the file-size limit lets it grow so
-// far. Where cloning fails for want of room the file is as it was; where it
-// is not offered (or not tried), the content is copied, but only where the
-// staged file proved the copy's room: on the file system that frees its
-// blocks (at once, or once committed), with the flags that decide how
-// much room the content takes.
+enum class Clone { Made, Refused, NotMade };
+
+// The staged content cloned over the file's. A clone may end inside a block
+// only where it also ends the file, so `staged` is padded to the file's old
+// length first, where the file-size limit lets it grow so far (NotMade
+// otherwise). Refused where even the clone finds no room: the file is as it
+// was.
+Clone cloneStaged(const OutputFile &out, int staged, off_t length) {
+  const off_t padded = std::max(out.st.st_size, length);
+  if (!withinFileSizeLimit(padded)) return Clone::NotMade;
+  if (!setLength(staged, padded)) return Clone::Refused;
+  if (ioctl(out.fd, FICLONE, staged) == 0) return Clone::Made;
+  return noRoomFor(errno) ? Clone::Refused : Clone::NotMade;
+}
+
+// The whole of `staged` in place of the file's content: cloned in, or where
+// no clone is made, copied, but only where the staged file proved the
+// copy's room: on the file system that frees its blocks (at once, or once
+// committed), with the flags that decide how much room the content takes.
 WriteOutcome cloneOrCopy(const OutputFile &out, const OutputContent &content, int staged,
                          bool roomFlagsAgree, bool releasesAtOnce) {
-  const off_t padded = std::max(out.st.st_size, content.length);
   sigset_t mask;
   signalsHold(&mask);
-  WriteOutcome outcome = WriteOutcome::Refused;
-  int error = 0;
-  bool cloned = false;
-  if (!withinFileSizeLimit(padded)) {
-    error = EFBIG;
-  } else if (!setLength(staged, padded)) {
-    error = errno;
-  } else {
-    cloned = ioctl(out.fd, FICLONE, staged) == 0;
-    error = cloned ? 0 : errno;
-  }
+  const Clone clone = cloneStaged(out, staged, content.length);
   close(staged);
-  if (cloned) {
-    if (setLength(out.fd, content.length)) outcome = WriteOutcome::Written;
-  } else if (roomFlagsAgree && (error == EFBIG || !noRoom(error))) {
+  bool written = false;
+  if (clone == Clone::Made) {
+    written = setLength(out.fd, content.length);
+  } else if (clone == Clone::NotMade && roomFlagsAgree) {
     if (!releasesAtOnce) syncfs(out.fd);
-    if (overwriteContent(out, content)) outcome = WriteOutcome::Written;
+    written = overwriteContent(out, content);
   }
   signalsRelease(&mask);
-  return outcome;
+  return written ? WriteOutcome::Written : WriteOutcome::Refused;
 }
 
 // Where no file can be made beside this one: the content written past the
@@ -147,6 +146,8 @@ WriteOutcome tryPastTheEnd(const OutputFile &out, const OutputContent &content) 
 }
 
 }  // namespace
+
+bool noRoomFor(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
 bool withinFileSizeLimit(off_t length) {
   struct rlimit limit;
@@ -168,7 +169,7 @@ WriteOutcome overwriteFile(const OutputFile &out, const OutputContent &content, 
   }
   // A staged file from the rename route has the file's attributes already.
   bool roomFlagsAgree = true;
-  if (staged < 0 && out.folder >= 0 && out.folderBeside &&
+  if (staged < 0 && out.folder >= 0 &&
       !stage(out, content, &staged, &roomFlagsAgree))
     return WriteOutcome::Refused;
   if (staged >= 0) return cloneOrCopy(out, content, staged, roomFlagsAgree, inPlace);

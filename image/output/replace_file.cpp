@@ -37,13 +37,11 @@ bool takeMode(int fd, const struct stat &old) {
          (now.st_mode & 07777) == (old.st_mode & 07777);
 }
 
-bool noRoom(int error) { return error == ENOSPC || error == EDQUOT; }
-
 }  // namespace
 
 WriteOutcome replaceFile(const OutputFile &out, const OutputContent &content, int *staged) {
   *staged = -1;
-  if (out.st.st_nlink != 1 || out.st.st_uid != geteuid() || out.folder < 0 || !out.folderBeside ||
+  if (out.st.st_nlink != 1 || out.st.st_uid != geteuid() || out.folder < 0 ||
       outputHasAttributes(out.fd) || !folderTakesRenames(out.folder))
     return WriteOutcome::NotReplaced;
   TempFile temp;
@@ -55,7 +53,7 @@ WriteOutcome replaceFile(const OutputFile &out, const OutputContent &content, in
   }
   if (!content.write(temp.fd, 0, content.source)) {
     // No room for a second copy: the file's own blocks may hold the content.
-    const bool inPlaceMayFit = noRoom(errno);
+    const bool inPlaceMayFit = noRoomFor(errno);
     tempDiscard(out.folder, &temp);
     return inPlaceMayFit ? WriteOutcome::NotReplaced : WriteOutcome::Refused;
   }
